@@ -1,0 +1,40 @@
+// The rescaler's per-sample clamp and linear mapping, separated from the module so that the
+// kernel can be tested and timed on its own.
+#pragma once
+
+#include <cstdint>
+
+// Everything that depends only on the bounds, worked out once per block.
+struct RescaleFactors {
+    float lowIn;
+    float highIn;
+    float lowOut;
+    double inGain;  // 100 / (highIn - lowIn)
+    double outGain; // float(highOut - lowOut) * 0.1f
+    bool addLowOut; // lowOut compares unequal to zero (NaN included)
+};
+
+// 0.1 as the nearest 32-bit float, widened: the module's steps are 100 * 0.1f * 0.1f, not 1.
+inline constexpr double kTenth = static_cast<double>(0.1f);
+inline constexpr double kHundred = static_cast<double>(100.0f);
+
+// True when the two input bounds compare equal or either is NaN: Output copies Input.
+inline bool isPassThrough(float lowIn, float highIn) { return !(lowIn < highIn || lowIn > highIn); }
+
+RescaleFactors makeRescaleFactors(float lowIn, float highIn, float lowOut, float highOut);
+
+// [audio thread] out[i] = clamp-and-map(in[i]) for i in [0, count); `in` is never written.
+void rescaleSamples(const float* in, float* out, int count, const RescaleFactors& factors);
+
+// One sample, the reference order of operations the kernels must match bit for bit.
+inline float rescaleSample(float x, const RescaleFactors& f) {
+    if (!(x >= f.lowIn)) {
+        x = f.lowIn; // below the range, or NaN; the lower bound wins when the bounds are inverted
+    } else if (x > f.highIn) {
+        x = f.highIn;
+    }
+    double y = ((static_cast<double>(x) - static_cast<double>(f.lowIn)) * f.inGain) * kTenth;
+    y = y * f.outGain;
+    if (f.addLowOut) y = y + static_cast<double>(f.lowOut);
+    return static_cast<float>(y);
+}

@@ -1,0 +1,46 @@
+// The rescaler: maps an audio signal from [Low in, High in] onto [Low out, High out].
+#pragma once
+
+#include "framework/AudioModuleBase.h"
+
+class RescalerAudio final : public AudioModuleBase {
+public:
+    RescalerAudio(HostCallback hostCallback, void* hostHandle);
+    ~RescalerAudio() override = default;
+
+    void open() override;
+    void onPlugStateChange(Plug& plug) override;
+    bool getPinProperties(int pinIndex, PinProperties* out) override;
+
+    // [audio thread] the two per-block functions; no allocation, no host request except the
+    // sleep request after the count-down has run out.
+    static void MODULE_ABI rescale(void* object, int sampleOffset, int sampleCount);
+    static void MODULE_ABI rescaleAndCountDown(void* object, int sampleOffset, int sampleCount);
+
+    int samplesLeftBeforeSleep() const { return samplesUntilSleep; }
+
+private:
+    void processBlock(int sampleOffset, int sampleCount);
+
+    // Pin value members: sample buffers, host-owned; the host writes their addresses.
+    float* input = nullptr;
+    float* lowIn = nullptr;
+    float* highIn = nullptr;
+    float* lowOut = nullptr;
+    float* highOut = nullptr;
+    float* output = nullptr;
+    int samplesUntilSleep = 0;
+};
+
+enum RescalerPin : int {
+    kRescalerInput = 0,
+    kRescalerLowIn = 1,
+    kRescalerHighIn = 2,
+    kRescalerLowOut = 3,
+    kRescalerHighOut = 4,
+    kRescalerOutput = 5,
+    kRescalerPinCount = 6,
+};
+
+extern const char kRescalerName[];
+extern const char kRescalerAboutText[];

@@ -1,0 +1,10 @@
+// The library definition behind the two exports of "Vintu Rescaler".
+#include "RescalerAudio.h"
+#include "framework/ModuleLibrary.h"
+
+const ModuleLibraryDefinition kModuleLibrary = {
+    kRescalerName,
+    kRescalerAboutText,
+    &createModule<RescalerAudio>,
+    nullptr, // no user-interface side
+};
