@@ -1,0 +1,37 @@
+#include "GuiInstance.h"
+
+#include "HostError.h"
+#include "LoadErrors.h"
+
+namespace host {
+
+GuiInstance::GuiInstance(const ModuleLibrary& library, HostCallback callback, void* hostHandle)
+    : code(library.keepLoaded()) {
+    const int kind = static_cast<int>(ModuleKind::Gui);
+    ModuleHandle* made = library.makeModule(ModuleKind::Gui, callback, hostHandle);
+    if (made == nullptr) throw HostError(refusedKindError(library.displayName(), kind));
+    if (made->magic != kGuiHandleMagic) throw HostError(wrongMagicError(library.displayName(), kind));
+    moduleHandle = reinterpret_cast<GuiModuleHandle*>(made);
+}
+
+GuiInstance::~GuiInstance() { close(); }
+
+void GuiInstance::open(bool keepPinValues) { dispatch(GuiDispatch::Open, keepPinValues ? 1 : 0); }
+
+void GuiInstance::notifyPinChanged(int pin) { dispatch(GuiDispatch::PinValueChanged, pin); }
+
+HostResult GuiInstance::dispatch(GuiDispatch opcode, int index, int value, void* ptr, float opt) {
+    if (moduleHandle == nullptr) return 0;
+    return moduleHandle->dispatch(reinterpret_cast<ModuleHandle*>(moduleHandle),
+                                  static_cast<int>(opcode), index, value, ptr, opt);
+}
+
+void GuiInstance::close() {
+    if (moduleHandle == nullptr) return;
+    GuiModuleHandle* closing = moduleHandle;
+    moduleHandle = nullptr;
+    closing->dispatch(reinterpret_cast<ModuleHandle*>(closing), static_cast<int>(GuiDispatch::Close),
+                      0, 0, nullptr, 0.0f);
+}
+
+} // namespace host

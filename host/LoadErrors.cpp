@@ -1,0 +1,56 @@
+#include "LoadErrors.h"
+
+#include "framework/Opcodes.h"
+
+namespace host {
+namespace {
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string sideNoun(int kind) {
+    if (kind == static_cast<int>(ModuleKind::Audio)) return "audio-side object";
+    if (kind == static_cast<int>(ModuleKind::Gui)) return "user-interface-side object";
+    return "object of kind " + std::to_string(kind);
+}
+} // namespace
+
+std::string noSuchFileError(const std::string& path) {
+    return "cannot load " + quoted(path) + ": no such file; check the path and the file name";
+}
+
+std::string folderNotFileError(const std::string& path) {
+    return "cannot load " + quoted(path) +
+           ": it is a folder; give the path of a module library file inside it";
+}
+
+std::string notUtf8Error(const std::string& path) {
+    return "cannot load " + quoted(path) + ": the path is not valid UTF-8; pass it as UTF-8 text";
+}
+
+std::string notLoadableError(const std::string& path, const std::string& detail) {
+    std::string sentence = "cannot load " + quoted(path) + ": not a loadable library";
+    if (!detail.empty()) sentence += " (" + detail + ")";
+    return sentence + "; give a module library built for this platform";
+}
+
+std::string missingExportError(const std::string& path, const char* exportName) {
+    return "cannot load " + quoted(path) + ": not a module library (no export '" + exportName +
+           "'); give a library that exports both getModuleProperties and makeModule";
+}
+
+std::string refusedIndexError(const std::string& path, int moduleIndex) {
+    return quoted(path) + " has no module at index " + std::to_string(moduleIndex) +
+           " (getModuleProperties answered 0); use index 0";
+}
+
+std::string refusedKindError(const std::string& moduleName, int kind) {
+    return quoted(moduleName) + " has no " + sideNoun(kind) +
+           " (makeModule refused kind " + std::to_string(kind) + "); create only the objects it offers";
+}
+
+std::string wrongMagicError(const std::string& moduleName, int kind) {
+    return quoted(moduleName) + " answered kind " + std::to_string(kind) +
+           " with a handle that lacks the magic word of its " + sideNoun(kind) +
+           "; the library is broken and cannot be run";
+}
+
+} // namespace host

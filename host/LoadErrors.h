@@ -1,0 +1,18 @@
+// The sentences the host reports when a library cannot be used, shared by both platforms.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+std::string noSuchFileError(const std::string& path);
+std::string folderNotFileError(const std::string& path);
+std::string notUtf8Error(const std::string& path);
+// `detail` is the system's own reason, possibly empty.
+std::string notLoadableError(const std::string& path, const std::string& detail);
+std::string missingExportError(const std::string& path, const char* exportName);
+std::string refusedIndexError(const std::string& path, int moduleIndex);
+std::string refusedKindError(const std::string& moduleName, int kind);
+std::string wrongMagicError(const std::string& moduleName, int kind);
+
+} // namespace host

@@ -1,0 +1,73 @@
+// Linux side of the host's platform layer: dlopen and /proc.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "HostError.h"
+#include "LoadErrors.h"
+#include "Platform.h"
+#include "SharedLibrary.h"
+
+namespace host {
+
+const char* const kLibrarySuffix = ".so";
+
+namespace {
+// dlerror repeats the path it was given before its reason; the sentence names the path already.
+std::string reasonOnly(const char* error, const std::string& given) {
+    if (error == nullptr) return {};
+    std::string reason = error;
+    const std::string prefix = given + ": ";
+    if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
+    return reason;
+}
+} // namespace
+
+SharedLibrary::SharedLibrary(const std::string& utf8Path) {
+    struct stat info {};
+    if (utf8Path.empty() || ::stat(utf8Path.c_str(), &info) != 0) {
+        throw HostError(noSuchFileError(utf8Path));
+    }
+    if (S_ISDIR(info.st_mode)) throw HostError(folderNotFileError(utf8Path));
+    // A bare file name would make dlopen search the system folders instead of this one.
+    const std::string given =
+        utf8Path.find('/') == std::string::npos ? "./" + utf8Path : utf8Path;
+    ::dlerror();
+    system = ::dlopen(given.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (system == nullptr) throw HostError(notLoadableError(utf8Path, reasonOnly(::dlerror(), given)));
+}
+
+SharedLibrary::~SharedLibrary() {
+    if (system != nullptr) ::dlclose(system);
+}
+
+SymbolAddress SharedLibrary::symbol(const char* name) const {
+    return reinterpret_cast<SymbolAddress>(::dlsym(system, name));
+}
+
+std::string executableDirectory() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (length <= 0) return ".";
+    std::string path(buffer.data(), static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+} // namespace host

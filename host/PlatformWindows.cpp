@@ -1,0 +1,124 @@
+// Windows side of the host's platform layer: LoadLibraryW with UTF-16 paths.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "HostError.h"
+#include "LoadErrors.h"
+#include "Platform.h"
+#include "SharedLibrary.h"
+#include "Utf16.h"
+
+namespace host {
+
+const char* const kLibrarySuffix = ".dll";
+
+namespace {
+std::wstring toWide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string toUtf8(const wchar_t* text, int length) {
+    if (length == 0) return {};
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+std::string systemReason(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length > 0 && text != nullptr) reason = toUtf8(text, static_cast<int>(length));
+    if (text != nullptr) ::LocalFree(text);
+    // Messages name the file as an insert that was not filled in.
+    for (std::size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at)) {
+        reason.replace(at, 2, "the file");
+    }
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    const std::string number = "Windows error " + std::to_string(code);
+    return reason.empty() ? number : number + ": " + reason;
+}
+
+// An absolute path with backslashes: LoadLibraryW would otherwise search its own folders for a
+// bare name, and it does not accept forward slashes.
+std::wstring fullPath(const std::wstring& path) {
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (written == 0 || written >= size) return path;
+    full.resize(written);
+    return full;
+}
+} // namespace
+
+SharedLibrary::SharedLibrary(const std::string& utf8Path) {
+    bool valid = true;
+    const std::wstring wide = toWide(utf8ToUtf16(utf8Path, &valid));
+    if (!valid) throw HostError(notUtf8Error(utf8Path));
+    const DWORD attributes = utf8Path.empty() ? INVALID_FILE_ATTRIBUTES
+                                              : ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw HostError(noSuchFileError(utf8Path));
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw HostError(folderNotFileError(utf8Path));
+
+    // No message boxes for a file the loader rejects; the caller gets the reason instead.
+    DWORD previousMode = 0;
+    ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+    HMODULE module = ::LoadLibraryExW(fullPath(wide).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const DWORD error = ::GetLastError();
+    ::SetThreadErrorMode(previousMode, nullptr);
+    if (module == nullptr) throw HostError(notLoadableError(utf8Path, systemReason(error)));
+    system = module;
+}
+
+SharedLibrary::~SharedLibrary() {
+    if (system != nullptr) ::FreeLibrary(static_cast<HMODULE>(system));
+}
+
+SymbolAddress SharedLibrary::symbol(const char* name) const {
+    // Through the one function type GCC accepts as a stand-in for any other.
+    return reinterpret_cast<SymbolAddress>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(static_cast<HMODULE>(system), name)));
+}
+
+std::string executableDirectory() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return ".";
+        if (length < buffer.size()) {
+            std::wstring path(buffer.data(), length);
+            const std::size_t slash = path.find_last_of(L"\\/");
+            if (slash == std::wstring::npos) return ".";
+            return toUtf8(path.data(), static_cast<int>(slash));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(toUtf8(wide[i], static_cast<int>(wcslen(wide[i]))));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '\\' || folder.back() == '/') return folder + name;
+    return folder + "\\" + name;
+}
+
+} // namespace host

@@ -1,0 +1,28 @@
+#include "RequestLog.h"
+
+namespace host {
+
+RequestLog::RequestLog(std::size_t capacity) : limit(capacity) { recorded.reserve(capacity); }
+
+void RequestLog::record(const LoggedRequest& request) noexcept {
+    if (recorded.size() < limit) {
+        recorded.push_back(request);
+    } else {
+        ++droppedCount;
+    }
+}
+
+void RequestLog::clear() noexcept {
+    recorded.clear();
+    droppedCount = 0;
+}
+
+std::size_t RequestLog::count(RequestSide side, int opcode) const {
+    std::size_t n = 0;
+    for (const LoggedRequest& request : recorded) {
+        if (request.side == side && request.opcode == opcode) ++n;
+    }
+    return n;
+}
+
+} // namespace host

@@ -1,0 +1,45 @@
+// Every request module objects make of the host, kept for tests and diagnostics. The capacity
+// is reserved up front, so recording never allocates (it runs inside the per-block call).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace host {
+
+enum class RequestSide : int {
+    Audio = 1, // same numbers as ModuleKind
+    Gui = 2,
+};
+
+struct LoggedRequest {
+    RequestSide side;
+    int opcode;
+    int index;
+    int value;
+    std::intptr_t ptr; // the pointer argument as an integer (a sample clock for transmit)
+    float opt;
+};
+
+class RequestLog {
+public:
+    // Capacity 0 records nothing.
+    explicit RequestLog(std::size_t capacity);
+
+    // [any thread the host calls on] no allocation; requests past the capacity are counted only.
+    void record(const LoggedRequest& request) noexcept;
+    void clear() noexcept;
+
+    std::span<const LoggedRequest> entries() const { return {recorded.data(), recorded.size()}; }
+    std::size_t dropped() const { return droppedCount; }
+    std::size_t count(RequestSide side, int opcode) const;
+
+private:
+    std::vector<LoggedRequest> recorded;
+    std::size_t limit;
+    std::size_t droppedCount = 0;
+};
+
+} // namespace host

@@ -1,0 +1,27 @@
+// A dynamic library loaded by path (dlopen or LoadLibraryW), unloaded with the object.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Any exported function; cast to its real type before calling.
+using SymbolAddress = void (*)();
+
+class SharedLibrary {
+public:
+    // `utf8Path` is taken as UTF-8 on every platform. Throws HostError when the file does not
+    // exist or is not a library the system can load.
+    explicit SharedLibrary(const std::string& utf8Path);
+    ~SharedLibrary();
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+    // Null when the library has no export of that name.
+    SymbolAddress symbol(const char* name) const;
+
+private:
+    void* system = nullptr; // dlopen handle or HMODULE; owned
+};
+
+} // namespace host
