@@ -203,10 +203,18 @@ HostResult MODULE_ABI AudioModuleBase::dispatchEntry(ModuleHandle* h, int opcode
                                                      int value, void* ptr, float opt) {
     if (h == nullptr) return 0;
     auto* self = static_cast<AudioModuleBase*>(reinterpret_cast<AudioModuleHandle*>(h)->object);
-    return self->dispatch(opcode, index, value, ptr, opt);
+    try {
+        return self->dispatch(opcode, index, value, ptr, opt);
+    } catch (...) {
+        return 0; // nothing may unwind into the host
+    }
 }
 
 void MODULE_ABI AudioModuleBase::eventEntry(void* object, Event* event) {
     if (object == nullptr) return;
-    static_cast<AudioModuleBase*>(object)->handleEvent(event);
+    try {
+        static_cast<AudioModuleBase*>(object)->handleEvent(event);
+    } catch (...) {
+        // nothing may unwind into the host
+    }
 }

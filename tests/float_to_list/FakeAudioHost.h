@@ -1,0 +1,60 @@
+// A host for one audio-side object: answers the plug count and the clock, keeps the pin
+// descriptions, writes pin values into the members they name and delivers events.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "framework/Event.h"
+#include "framework/ModuleAbi.h"
+#include "framework/ModuleHandle.h"
+#include "framework/PinProperties.h"
+
+struct AudioRequest {
+    int opcode;
+    int index;
+    int value;
+    std::intptr_t ptr; // the sample clock for transmissions
+
+    bool operator==(const AudioRequest&) const = default;
+};
+void PrintTo(const AudioRequest& r, std::ostream* os);
+
+class FakeAudioHost {
+public:
+    static constexpr int kMaxPins = 16;
+
+    FakeAudioHost() = default;
+    ~FakeAudioHost() { close(); }
+    FakeAudioHost(const FakeAudioHost&) = delete;
+    FakeAudioHost& operator=(const FakeAudioHost&) = delete;
+
+    // Takes the handle and asks for every pin description (dispatch 6) until one is refused.
+    void attach(ModuleHandle* handle);
+    HostResult dispatch(int opcode, int index = 0, int value = 0, void* ptr = nullptr,
+                        float opt = 0.0f);
+    void open() { dispatch(0); }
+    void close();
+
+    // An Event of type 0 for `plug` at the current clock.
+    void deliver(int plug, int plugState);
+    void runBlock(int sampleCount);
+
+    template <class T>
+    T& member(int pin) {
+        return *static_cast<T*>(pins[pin].valuePtr);
+    }
+
+    static HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int index, int value,
+                                          void* ptr, float opt);
+
+    int plugCount = 4;
+    int clock = 0;
+    std::vector<AudioRequest> log;
+    PinProperties pins[kMaxPins] = {};
+    int pinCount = 0;
+
+private:
+    AudioModuleHandle* module = nullptr;
+};
