@@ -4,6 +4,7 @@
 
 #include "HostError.h"
 #include "LoadErrors.h"
+#include "RealtimeSection.h"
 #include "framework/Event.h"
 #include "framework/Opcodes.h"
 
@@ -71,7 +72,8 @@ void AudioInstance::close() {
 }
 
 void AudioInstance::writeMember(int pin, const PinValue& value) {
-    if (!pinTable.contains(pin)) return;
+    // Once closed, the members are freed memory.
+    if (moduleHandle == nullptr || !pinTable.contains(pin)) return;
     const PinInfo& info = pinTable[pin];
     if (info.valuePtr == nullptr) return;
     switch (info.dataType) {
@@ -97,7 +99,7 @@ void AudioInstance::writeMember(int pin, const PinValue& value) {
 
 PinValue AudioInstance::readMember(int pin) const {
     PinValue value;
-    if (!pinTable.contains(pin)) return value;
+    if (moduleHandle == nullptr || !pinTable.contains(pin)) return value;
     const PinInfo& info = pinTable[pin];
     if (info.valuePtr == nullptr) return value;
     switch (info.dataType) {
@@ -127,17 +129,19 @@ void AudioInstance::deliver(int plug, std::int32_t plugState) {
     asleep = false;
     Event event{sampleClock, static_cast<std::int32_t>(EventType::PinStateChange), plugState, 0,
                 static_cast<std::intptr_t>(plug), nullptr};
+    const RealtimeSection audioPath(true);
     moduleHandle->event(moduleHandle->object, &event);
 }
 
 bool AudioInstance::process(int sampleOffset, int sampleCount) {
     if (sampleOffset < 0 || sampleCount < 0 || sampleOffset > samplesPerBlock - sampleCount) {
         throw HostError("samples " + std::to_string(sampleOffset) + " to " +
-                        std::to_string(sampleOffset + sampleCount) + " do not fit a block of " +
+                        std::to_string(std::int64_t{sampleOffset} + sampleCount) + " do not fit a block of " +
                         std::to_string(samplesPerBlock) + "; process within the block size");
     }
     bool called = false;
     if (!asleep && moduleHandle != nullptr && processEntry != nullptr) {
+        const RealtimeSection audioPath(true);
         processEntry(moduleHandle->object, sampleOffset, sampleCount);
         ++calls;
         called = true;

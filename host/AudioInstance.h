@@ -37,9 +37,11 @@ public:
 
     // ---- host to module ----
     // Writes `value` into the pin's member with the width of its data type; for an audio pin
-    // the member gets the address of the host's buffer. Pins without a member are skipped.
+    // the member gets the address of the host's buffer. Pins without a member are skipped,
+    // and so is every pin once the object is closed.
     void writeMember(int pin, const PinValue& value);
-    // The member's current content (audio pins: the buffer address in `address`).
+    // The member's current content (audio pins: the buffer address in `address`); zeros once
+    // the object is closed.
     PinValue readMember(int pin) const;
     // [audio thread] an Event of type 0 for `plug` at the current clock; wakes a sleeping object.
     void deliver(int plug, std::int32_t plugState);

@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "LoadErrors.h"
+#include "RealtimeSection.h"
 
 namespace host {
 
@@ -22,6 +23,8 @@ void GuiInstance::notifyPinChanged(int pin) { dispatch(GuiDispatch::PinValueChan
 
 HostResult GuiInstance::dispatch(GuiDispatch opcode, int index, int value, void* ptr, float opt) {
     if (moduleHandle == nullptr) return 0;
+    // Not the audio path, even when a route calls the object from inside an audio-side call.
+    const RealtimeSection notAudioPath(false);
     return moduleHandle->dispatch(reinterpret_cast<ModuleHandle*>(moduleHandle),
                                   static_cast<int>(opcode), index, value, ptr, opt);
 }

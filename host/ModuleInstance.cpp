@@ -10,10 +10,6 @@ namespace host {
 namespace {
 const char kNoText[] = "";
 
-std::string pinLabel(const PinInfo& pin) {
-    return "pin " + std::to_string(pin.index) + " \"" + pin.name + "\"";
-}
-
 const char* typeName(PinDataType type) {
     switch (type) {
     case PinDataType::List: return "a list value";

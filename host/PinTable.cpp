@@ -61,4 +61,8 @@ int PinTable::find(std::string_view name) const {
     return -1;
 }
 
+std::string pinLabel(const PinInfo& pin) {
+    return "pin " + std::to_string(pin.index) + " \"" + pin.name + "\"";
+}
+
 } // namespace host

@@ -55,4 +55,7 @@ private:
     std::vector<int> plugToPin;
 };
 
+// "pin 3 \"Float\"": how messages name a pin.
+std::string pinLabel(const PinInfo& pin);
+
 } // namespace host

@@ -1,0 +1,138 @@
+#include "ChooseCommand.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "LibraryPath.h"
+#include "NumberText.h"
+
+namespace host {
+namespace {
+constexpr std::string_view kList = "--list";
+constexpr std::string_view kSet = "--set";
+constexpr std::string_view kNoHeader = "--no-header";
+constexpr int kFloatWidth = 15; // "%.9g" of any float fits
+constexpr int kValueWidth = 6;  // -32768
+
+const CommandSpec kSpec{
+    "choose",
+    "choose LIBRARY --list TEXT [--set \"PIN=VALUE\"]... [FLOAT...]",
+    "Drive a float-to-list module: each float goes to its float input, and one line shows the\n"
+    "float, the list value that comes out, and that item's text.",
+    {
+        {kList, "TEXT", "the list wired to the module's list output, e.g. \"Off,Low,Mid=5,High=10\""},
+        {kSet, "PIN=VALUE", "set a pin first, e.g. \"Choose by =Index\" or \"Rounding Mode=Round Up\"", true},
+        {kNoHeader, "", "print only the rows"},
+    },
+    "LIBRARY",
+    1,
+    -1,
+    "The floats come from the arguments or, when there are none, from standard input, one or\n"
+    "more per line (blank lines and lines starting with '#' are skipped). Negative numbers are\n"
+    "fine as arguments (-2.5); put -- before one that starts like an option (-- -inf).\n"
+    "\n"
+    "--list is a list text as the module reads it: items separated by ',', each optionally\n"
+    "\"text=value\" (decimal, 0x hex, or octal with a leading 0); an item without a value takes\n"
+    "the previous value plus 1. The module reads at most 999 characters of it.\n"
+    "\n"
+    "List pins in --set take an item's text or its value (\"Choose by =1\"); names may differ in\n"
+    "case and surrounding blanks (\"choose by=index\"). Booleans take 1/0, true/false, on/off,\n"
+    "yes/no. The item column shows (none) when no item of the list has the value that came out\n"
+    "(choosing by value without \"Check For Valid Choice\" can give any number).\n"
+    "\n"
+    "Examples:\n"
+    "    modhost choose zorlo_tarnel --list \"a=10,b=20,c=30\" --set \"Choose by =Index\" 0 1.2 7\n"
+    "    seq 0 0.5 3 | modhost choose zorlo_tarnel --list \"Off,Low,Mid=5\" --set \"Rounding Mode=Round Up\"\n",
+};
+
+float parseChoiceInput(const std::string& text, const std::string& where) {
+    const auto value = parseFloat(text);
+    if (!value) throw UsageError("\"" + text + "\"" + where + " is not a number; give floats such as 2.5 or -1");
+    return *value;
+}
+
+void printHeader(ChoiceDriver& driver, const std::string& listText, std::ostream& out) {
+    const PinTable& pins = driver.pins();
+    out << driver.moduleName() << ": each float into pin " << driver.roles().floatInput << " \""
+        << pins[driver.roles().floatInput].name << "\", the choice out of pin " << driver.roles().listOutput << " \""
+        << pins[driver.roles().listOutput].name << "\"\n";
+    out << "list: " << (driver.items().empty() ? "no items in \"" + listText + "\"" : describeListItems(driver.items()))
+        << '\n';
+    out << "settings: ";
+    bool first = true;
+    for (const int pin : driver.settingPins()) {
+        out << (first ? "" : ", ") << '"' << pins[pin].name << "\"=" << driver.valueText(pin);
+        first = false;
+    }
+    out << "\n\n" << choiceRow("float", "List", "item") << '\n';
+}
+} // namespace
+
+const CommandSpec& chooseCommandSpec() { return kSpec; }
+
+std::string choiceRow(const std::string& input, const std::string& value, const std::string& item) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%*s  %*s  ", kFloatWidth, input.c_str(), kValueWidth, value.c_str());
+    return line + item;
+}
+
+std::string choiceRow(const Choice& choice) {
+    return choiceRow(formatFloat(choice.input), std::to_string(choice.value),
+                     choice.item != nullptr ? "\"" + choice.item->text + "\"" : "(none)");
+}
+
+int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io) {
+    return reportErrors(io.err, [&] {
+        const ParsedArguments parsed = parseArguments(kSpec, arguments);
+        if (parsed.helpRequested()) {
+            printHelp(kSpec, io.out);
+            return static_cast<int>(kExitOk);
+        }
+        const auto listText = parsed.value(kList);
+        if (!listText) {
+            throw UsageError("choose needs --list TEXT, the list wired to the module's list output; add for example "
+                             "--list \"Off,Low,Mid=5,High=10\"");
+        }
+        checkListText(*listText);
+        // Floats given as arguments are checked before anything runs.
+        std::vector<float> inputs;
+        const std::vector<std::string>& positionals = parsed.positionals();
+        for (std::size_t i = 1; i < positionals.size(); ++i) inputs.push_back(parseChoiceInput(positionals[i], ""));
+
+        const ModuleLibrary library(resolveLibraryPath(positionals[0]));
+        ChoiceDriver driver(library, *listText);
+        for (const PinAssignment& setting :
+             parsePinAssignments(driver.pins(), parsed.values(kSet), library.displayName(), false)) {
+            driver.set(setting);
+        }
+        if (!parsed.has(kNoHeader)) printHeader(driver, *listText, io.out);
+        if (positionals.size() > 1) {
+            for (const float input : inputs) io.out << choiceRow(driver.choose(input)) << '\n';
+            return static_cast<int>(kExitOk);
+        }
+        std::string line;
+        long number = 0;
+        while (std::getline(io.in, line)) {
+            ++number;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::size_t start = line.find_first_not_of(" \t");
+            if (start == std::string::npos || line[start] == '#') continue;
+            for (char& c : line) {
+                if (c == ',' || c == ';') c = ' ';
+            }
+            std::istringstream words(line);
+            std::string word;
+            while (words >> word) {
+                const float input = parseChoiceInput(word, " on line " + std::to_string(number) + " of the input");
+                io.out << choiceRow(driver.choose(input)) << std::endl; // a person may be typing
+            }
+        }
+        return static_cast<int>(kExitOk);
+    });
+}
+
+int runChooseCommand(std::span<const std::string> arguments) { return runChooseCommand(arguments, standardIo()); }
+
+} // namespace host

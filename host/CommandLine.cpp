@@ -1,0 +1,158 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace host {
+namespace {
+constexpr std::string_view kHelpLong = "--help";
+constexpr std::string_view kHelpShort = "-h";
+constexpr std::string_view kEndOfOptions = "--";
+constexpr std::size_t kHelpColumn = 26; // where option descriptions start
+
+// A leading "-" followed by a digit or a point is a negative number, never an option.
+bool looksLikeOption(const std::string& argument) {
+    if (argument.size() < 2 || argument[0] != '-') return false;
+    const auto next = static_cast<unsigned char>(argument[1]);
+    return !(std::isdigit(next) || next == '.');
+}
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string helpHint(const CommandSpec& spec) {
+    return "run 'modhost " + std::string(spec.name) + " --help' for the options";
+}
+
+UsageError unknownOption(const CommandSpec& spec, const std::string& option) {
+    const OptionSpec* closest = nullptr;
+    std::size_t best = 3; // further than this is no longer a typing slip
+    for (const OptionSpec& candidate : spec.options) {
+        const std::size_t distance = editDistance(option, candidate.name);
+        if (distance < best) {
+            best = distance;
+            closest = &candidate;
+        }
+    }
+    std::string sentence = std::string(spec.name) + " has no option '" + option + "'; ";
+    if (closest != nullptr) return UsageError(sentence + "did you mean '" + std::string(closest->name) + "'?");
+    return UsageError(sentence + helpHint(spec));
+}
+
+const OptionSpec* findOption(const CommandSpec& spec, std::string_view name) {
+    for (const OptionSpec& option : spec.options) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool ParsedArguments::has(std::string_view option) const {
+    return std::any_of(given.begin(), given.end(), [&](const auto& entry) { return entry.first == option; });
+}
+
+std::optional<std::string> ParsedArguments::value(std::string_view option) const {
+    for (auto entry = given.rbegin(); entry != given.rend(); ++entry) {
+        if (entry->first == option) return entry->second;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ParsedArguments::values(std::string_view option) const {
+    std::vector<std::string> found;
+    for (const auto& [name, text] : given) {
+        if (name == option) found.push_back(text);
+    }
+    return found;
+}
+
+ParsedArguments parseArguments(const CommandSpec& spec, std::span<const std::string> arguments) {
+    ParsedArguments parsed;
+    for (const std::string& argument : arguments) {
+        if (argument == kEndOfOptions) break;
+        if (argument == kHelpLong || argument == kHelpShort) {
+            parsed.help = true;
+            return parsed;
+        }
+    }
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || !looksLikeOption(argument)) {
+            parsed.positional.push_back(argument);
+            continue;
+        }
+        if (argument == kEndOfOptions) {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const OptionSpec* option = findOption(spec, name);
+        if (option == nullptr) throw unknownOption(spec, name);
+        if (!option->repeatable && parsed.has(name)) {
+            throw UsageError("option '" + name + "' is given twice; give it once (" + helpHint(spec) + ")");
+        }
+        std::string value;
+        if (option->valueName.empty()) {
+            if (equals != std::string::npos) {
+                throw UsageError("option '" + name + "' takes no value, but got '" + argument.substr(equals + 1) +
+                                 "'; write just " + name);
+            }
+        } else if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            throw UsageError("option '" + name + "' needs a value; write " + name + " " +
+                             std::string(option->valueName));
+        }
+        parsed.given.emplace_back(name, std::move(value));
+    }
+    const int count = static_cast<int>(parsed.positional.size());
+    if (count < spec.minPositionals) {
+        throw UsageError(std::string(spec.name) + " needs a " + std::string(spec.positionalName) +
+                         "; run 'modhost " + std::string(spec.synopsis) + "'");
+    }
+    if (spec.maxPositionals >= 0 && count > spec.maxPositionals) {
+        const std::string& extra = parsed.positional[static_cast<std::size_t>(spec.maxPositionals)];
+        throw UsageError(std::string(spec.name) + " does not know what to do with '" + extra +
+                         "'; run 'modhost " + std::string(spec.synopsis) + "' (" + helpHint(spec) + ")");
+    }
+    return parsed;
+}
+
+void printHelp(const CommandSpec& spec, std::ostream& out) {
+    out << "usage: modhost " << spec.synopsis << "\n\n" << spec.summary << "\n\noptions:\n";
+    std::vector<OptionSpec> shown = spec.options;
+    shown.push_back(OptionSpec{kHelpLong, "", "show this help and exit"});
+    for (const OptionSpec& option : shown) {
+        std::string left = "  " + std::string(option.name);
+        if (!option.valueName.empty()) left.append(" ").append(option.valueName);
+        out << left;
+        if (left.size() + 2 > kHelpColumn) {
+            out << '\n' << std::string(kHelpColumn, ' ');
+        } else {
+            out << std::string(kHelpColumn - left.size(), ' ');
+        }
+        out << option.help;
+        if (option.repeatable) out << " (repeatable)";
+        out << '\n';
+    }
+    if (!spec.details.empty()) out << '\n' << spec.details;
+    if (!spec.details.empty() && spec.details.back() != '\n') out << '\n';
+}
+
+} // namespace host

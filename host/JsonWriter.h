@@ -1,0 +1,45 @@
+// Just enough JSON for `modhost info --json`: nested objects and arrays, indented, every text
+// escaped to plain ASCII (module texts need not be UTF-8; bytes that are not become U+FFFD).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+class JsonWriter {
+public:
+    explicit JsonWriter(std::ostream& stream) : out(stream) {}
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // Inside an object: the key of the next value.
+    void key(std::string_view name);
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(std::int64_t number);
+    void value(int number) { value(static_cast<std::int64_t>(number)); }
+    void value(bool truth);
+    void null();
+    void textOrNull(const std::optional<std::string>& text);
+    // Call once at the end: the closing newline.
+    void finish();
+
+    static std::string quoted(std::string_view text);
+
+private:
+    void beforeValue();
+    void newline();
+    void close(char closer);
+    std::ostream& out;
+    std::vector<bool> firstInScope; // per open object or array: nothing written in it yet
+    bool afterKey = false;
+};
+
+} // namespace host

@@ -1,0 +1,33 @@
+// The file formats render reads and writes, and which of them this build offers: WAV (and, to
+// read, anything else libsndfile knows) only where libsndfile was found at build time; raw
+// 32-bit floats and CSV everywhere.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+enum class SampleFileFormat {
+    Sound, // WAV to write; any format libsndfile recognises to read
+    Raw,   // 32-bit little-endian floats, nothing else
+    Csv,   // text: one row per sample
+};
+
+// True when this modhost was built with libsndfile.
+bool soundFilesSupported();
+
+// "wav", "raw" or "csv" as given to --format / --in-format. Throws UsageError.
+SampleFileFormat formatNamed(const std::string& name, const std::string& option);
+
+// The format by file name ending: .wav .wave (Sound), .raw .f32 (Raw), .csv .txt (Csv). Other
+// endings read as Sound when libsndfile is there (it looks at the content) and are refused
+// otherwise; to write, they are refused. Throws UsageError.
+SampleFileFormat formatForInput(const std::string& path);
+SampleFileFormat formatForOutput(const std::string& path);
+
+// Throws UsageError when `format` is Sound and this build has no libsndfile.
+void requireSupported(SampleFileFormat format, const std::string& path);
+
+} // namespace host

@@ -1,0 +1,75 @@
+// What one validator check works with: the library under test, its seed, and the
+// preconditions that later checks share. A check ends by returning (PASS) or by throwing
+// CheckFailed (FAIL) or CheckSkipped (SKIP); any other exception is a FAIL with its message.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "SeededRandom.h"
+#include "host/ModuleLibrary.h"
+#include "host/PinTable.h"
+
+namespace host {
+
+class CheckFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CheckSkipped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string& why);
+[[noreturn]] void skip(const std::string& why);
+
+class CheckContext {
+public:
+    CheckContext(std::string libraryPath, std::uint64_t runSeed, std::string_view checkName);
+    ~CheckContext();
+    CheckContext(const CheckContext&) = delete;
+    CheckContext& operator=(const CheckContext&) = delete;
+
+    const std::string& libraryPath() const { return path; }
+    SeededRandom& random() { return generator; }
+    // Said about a check that passes (shown with --json).
+    void note(const std::string& text) { notes = text; }
+    const std::string& noteText() const { return notes; }
+
+    // ---- preconditions: each skips the check, naming the check that reports the fault ----
+    // The library, loaded, with both exports and its properties read.
+    const ModuleLibrary& library();
+    // That makeModule(0, 1) gives an audio-side object (it is opened and closed again).
+    void requireAudioObject();
+    // The pins as a fresh audio-side object describes them (the object is closed again).
+    const PinTable& pins();
+    // Whether makeModule answers a user-interface-side object (kind 2); it is closed again.
+    bool hasGui();
+    void requireGui();
+    // Skips unless the module has at least one audio pin.
+    void requireAudioPins();
+
+private:
+    std::string path;
+    SeededRandom generator;
+    std::string notes;
+    std::unique_ptr<ModuleLibrary> loaded;
+    std::optional<PinTable> table;
+    std::optional<bool> audio;
+    std::optional<bool> gui;
+    bool guiRefused = false;
+};
+
+// Audio pins the module reads (inputs and properties) and those it writes (outputs).
+bool isAudioInput(const PinInfo& pin);
+bool isAudioOutput(const PinInfo& pin);
+// Whether a pin is the user-interface side's own (flag 0x400): its changes are told to that side.
+bool isGuiSidePin(const PinInfo& pin);
+
+} // namespace host

@@ -1,0 +1,217 @@
+#include "CheckRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <optional>
+
+#include "CheckContext.h"
+#include "ChildProcess.h"
+
+namespace host {
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int kReadSliceMilliseconds = 50;
+constexpr std::size_t kLongestDetail = 2000;
+constexpr std::size_t kOutputLinesKept = 2; // what a crashing child said last, for the detail
+
+long millisecondsSince(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) line += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+    if (line.size() > kLongestDetail) line = line.substr(0, kLongestDetail) + "...";
+    return line;
+}
+
+struct Marker {
+    bool begin = false;
+    CheckResult result;
+};
+
+// "@@modhost-validate begin NAME" or "@@modhost-validate end NAME VERDICT MILLISECONDS DETAIL".
+bool readMarker(const std::string& line, Marker& marker) {
+    const std::string prefix = std::string(kMarker) + " ";
+    if (line.compare(0, prefix.size(), prefix) != 0) return false;
+    std::vector<std::string> fields;
+    std::size_t at = prefix.size();
+    while (fields.size() < 4 && at <= line.size()) {
+        const std::size_t space = line.find(' ', at);
+        fields.push_back(line.substr(at, space == std::string::npos ? std::string::npos : space - at));
+        if (space == std::string::npos) {
+            at = line.size() + 1;
+            break;
+        }
+        at = space + 1;
+    }
+    if (fields.size() >= 2 && fields[0] == "begin") {
+        marker.begin = true;
+        marker.result.name = fields[1];
+        return true;
+    }
+    if (fields.size() < 4 || fields[0] != "end" || !verdictFromWord(fields[2], marker.result.verdict))
+        return false;
+    marker.begin = false;
+    marker.result.name = fields[1];
+    marker.result.milliseconds = std::strtol(fields[3].c_str(), nullptr, 10);
+    marker.result.detail = at <= line.size() ? line.substr(at) : std::string();
+    return true;
+}
+
+// What one child process got through: the checks it finished and, when it died or overran,
+// the check it was on.
+struct Attempt {
+    std::vector<CheckResult> finished;
+    std::optional<CheckResult> interrupted;
+};
+
+std::string joinNames(std::span<const CheckDefinition* const> checks) {
+    std::string names;
+    for (const CheckDefinition* check : checks) {
+        if (!names.empty()) names += ',';
+        names += check->name;
+    }
+    return names;
+}
+
+Attempt runChild(std::span<const CheckDefinition* const> batch, const IsolatedRun& run) {
+    std::vector<std::string> arguments = run.commandPrefix;
+    arguments.push_back(kRunChecksArgument);
+    arguments.push_back(joinNames(batch));
+    ChildProcess child(run.program, arguments);
+
+    Attempt attempt;
+    std::string pending;
+    std::deque<std::string> said;
+    bool running = false;
+    Clock::time_point began = Clock::now();
+    Clock::time_point deadline = began + std::chrono::seconds(run.startSeconds);
+    const auto current = [&]() -> const CheckDefinition& { return *batch[attempt.finished.size()]; };
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const bool alive = child.read(pending, static_cast<int>(std::min<long long>(
+                                                   std::max<long long>(left, 0), kReadSliceMilliseconds)));
+        for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            Marker marker;
+            if (!readMarker(line, marker)) {
+                if (!line.empty()) said.push_back(line);
+                if (said.size() > kOutputLinesKept) said.pop_front();
+                continue;
+            }
+            if (marker.begin) {
+                running = true;
+                began = Clock::now();
+                deadline = began + std::chrono::seconds(run.timeoutSeconds);
+                said.clear();
+            } else if (attempt.finished.size() < batch.size()) {
+                running = false;
+                attempt.finished.push_back(marker.result);
+                deadline = Clock::now() + std::chrono::seconds(run.startSeconds);
+            }
+        }
+        if (attempt.finished.size() == batch.size()) return attempt; // the child ends by itself
+        if (!alive) {
+            if (!pending.empty()) said.push_back(pending);
+            const ChildExit exit = child.wait();
+            std::string detail =
+                running ? exit.description : "before the check began, the process " + exit.description;
+            if (!said.empty()) detail += "; its last output: " + said.back();
+            attempt.interrupted =
+                CheckResult{current().name, Verdict::Crash, oneLine(detail), millisecondsSince(began)};
+            return attempt;
+        }
+        if (Clock::now() >= deadline) {
+            child.kill();
+            child.wait();
+            const std::string detail = running
+                                           ? "no result within " + std::to_string(run.timeoutSeconds) + " s"
+                                           : "the check process did not begin the check within " +
+                                                 std::to_string(run.startSeconds) + " s";
+            attempt.interrupted =
+                CheckResult{current().name, Verdict::Timeout, detail, millisecondsSince(began)};
+            return attempt;
+        }
+    }
+}
+} // namespace
+
+CheckResult runCheckHere(const CheckDefinition& check, const std::string& libraryPath, std::uint64_t seed) {
+    CheckResult result;
+    result.name = check.name;
+    const Clock::time_point start = Clock::now();
+    try {
+        CheckContext context(libraryPath, seed, check.name);
+        check.run(context);
+        result.verdict = Verdict::Pass;
+        result.detail = context.noteText();
+    } catch (const CheckSkipped& skipped) {
+        result.verdict = Verdict::Skip;
+        result.detail = skipped.what();
+    } catch (const std::exception& error) {
+        result.verdict = Verdict::Fail;
+        result.detail = error.what();
+    } catch (...) {
+        result.verdict = Verdict::Fail;
+        result.detail = "the check ended with an exception of an unknown type";
+    }
+    result.detail = oneLine(result.detail);
+    result.milliseconds = millisecondsSince(start);
+    return result;
+}
+
+int runChecksAsChild(std::span<const CheckDefinition* const> checks, const std::string& libraryPath,
+                     std::uint64_t seed) {
+    for (const CheckDefinition* check : checks) {
+        // Each marker starts a line of its own, whatever a module printed before.
+        std::printf("\n%s begin %s\n", kMarker, check->name);
+        std::fflush(stdout);
+        const CheckResult result = runCheckHere(*check, libraryPath, seed);
+        std::printf("\n%s end %s %s %ld %s\n", kMarker, check->name, verdictWord(result.verdict),
+                    result.milliseconds, result.detail.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+std::vector<CheckResult> runChecksIsolated(std::span<const CheckDefinition* const> checks,
+                                           const IsolatedRun& run,
+                                           const std::function<void(const CheckResult&)>& done) {
+    std::vector<CheckResult> results;
+    const auto finish = [&](const CheckResult& result) {
+        done(result);
+        results.push_back(result);
+    };
+    std::size_t next = 0;
+    while (next < checks.size()) {
+        const Attempt attempt = runChild(checks.subspan(next), run);
+        for (const CheckResult& result : attempt.finished) finish(result);
+        next += attempt.finished.size();
+        if (!attempt.interrupted) continue;
+        CheckResult result = *attempt.interrupted;
+        if (result.verdict == Verdict::Crash && !attempt.finished.empty()) {
+            // Not blamed for what earlier checks in the same process may have left behind.
+            const Attempt alone = runChild(checks.subspan(next, 1), run);
+            const CheckResult again = alone.finished.empty() ? *alone.interrupted : alone.finished.front();
+            if (again.verdict == Verdict::Pass || again.verdict == Verdict::Skip) {
+                result.detail += " (only after other checks ran in the same process; alone it gives " +
+                                 std::string(verdictWord(again.verdict)) + ")";
+            } else {
+                result = again;
+            }
+        }
+        finish(result);
+        ++next;
+    }
+    return results;
+}
+
+} // namespace host

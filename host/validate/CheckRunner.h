@@ -1,0 +1,49 @@
+// Runs checks: here in this process, or each in a child process of this program so that a
+// check that crashes or hangs ends as CRASH or TIMEOUT while the run goes on.
+//
+// A child runs a list of checks one after another and writes a line before and after each
+// (kMarker). The parent follows those lines: when the child dies or a check overruns its
+// time, the running check gets CRASH or TIMEOUT and a fresh child takes the checks after it.
+// A check that crashes after others ran in the same child is run once more alone, so that
+// what another check left behind is not blamed on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "CheckList.h"
+#include "CheckResult.h"
+
+namespace host {
+
+inline constexpr char kMarker[] = "@@modhost-validate";
+
+// One check, here. Exceptions become FAIL or SKIP; a crash ends this process.
+CheckResult runCheckHere(const CheckDefinition& check, const std::string& libraryPath, std::uint64_t seed);
+
+// The child side: runs `checks` here, writing the marker lines to standard output. Answers
+// the process's exit status (0).
+int runChecksAsChild(std::span<const CheckDefinition* const> checks, const std::string& libraryPath,
+                     std::uint64_t seed);
+
+struct IsolatedRun {
+    // The child's command line after the program: the arguments that select the validate
+    // command, the library and the seed; the runner adds the checks to run.
+    std::string program;
+    std::vector<std::string> commandPrefix;
+    int timeoutSeconds = 30;
+    int startSeconds = 60; // how long a fresh child may take to begin its first check
+};
+
+// The parent side: every check in a child process, results in check order through `done`.
+std::vector<CheckResult> runChecksIsolated(std::span<const CheckDefinition* const> checks,
+                                           const IsolatedRun& run,
+                                           const std::function<void(const CheckResult&)>& done);
+
+// The argument that makes this program a child running the comma-separated checks after it.
+inline constexpr char kRunChecksArgument[] = "--run-checks";
+
+} // namespace host

@@ -1,0 +1,41 @@
+// The validator's checks, one function each, grouped by file. Each returns normally to pass
+// and ends with fail() or skip() otherwise (CheckContext.h).
+#pragma once
+
+#include "CheckContext.h"
+
+namespace host::checks {
+
+// ExportChecks.cpp
+void entryPoints(CheckContext& context);
+void properties(CheckContext& context);
+void makeModule(CheckContext& context);
+// PinChecks.cpp
+void pinRecords(CheckContext& context);
+void pinsOutOfRange(CheckContext& context);
+void defaultTexts(CheckContext& context);
+void listTexts(CheckContext& context);
+// LifecycleChecks.cpp
+void repeatedLifecycle(CheckContext& context);
+void manyObjects(CheckContext& context);
+// ProcessingChecks.cpp
+void blockSizes(CheckContext& context);
+void sizeAndRateChanges(CheckContext& context);
+void outputsWritten(CheckContext& context);
+void guardSamples(CheckContext& context);
+void inputUntouched(CheckContext& context);
+void inPlace(CheckContext& context);
+void finiteOutput(CheckContext& context);
+// EventChecks.cpp
+void everyPlugAndState(CheckContext& context);
+void badPlugIndex(CheckContext& context);
+void unknownEventTypes(CheckContext& context);
+void audioDispatchOpcodes(CheckContext& context);
+// GuiChecks.cpp
+void guiNotifications(CheckContext& context);
+void guiReentrant(CheckContext& context);
+// RealtimeChecks.cpp
+void realtimeProcess(CheckContext& context);
+void realtimeEvents(CheckContext& context);
+
+} // namespace host::checks

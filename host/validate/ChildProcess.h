@@ -1,0 +1,46 @@
+// Another program (usually this one again) run with its standard output and error captured,
+// for the validator's isolated checks and for tests that run a program. PosixChildProcess.cpp
+// and WindowsChildProcess.cpp hold the two platforms.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct ChildExit {
+    bool crashed = false;    // ended by a signal or an unhandled exception
+    int status = 0;          // exit status, or the signal or exception code
+    std::string description; // "killed by signal 11 (Segmentation fault)", "exited with status 1"
+};
+
+class ChildProcess {
+public:
+    // Starts `program` with `arguments` (not counting the program itself), standard input
+    // empty, standard output and error both into one pipe. Throws HostError when it cannot.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+    ~ChildProcess(); // kills the process if it still runs
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Waits at most `milliseconds` for output and appends what came to `into`. False once the
+    // process has ended and everything it wrote has been read.
+    bool read(std::string& into, int milliseconds);
+    void kill();
+    // Waits for the end (after read() answered false, or after kill()).
+    ChildExit wait();
+
+private:
+    struct System;
+    std::unique_ptr<System> system;
+};
+
+// The running program's own file, to start it again.
+std::string ownProgramPath();
+
+// Called first thing in a process that runs checks for a parent: a crash ends the process at
+// once with a status that says so, without dialogs, debuggers or core files.
+void prepareCheckProcess();
+
+} // namespace host

@@ -1,0 +1,259 @@
+// The two exports: present, answering 0 or null for what they do not know, and handing out
+// well-formed handles and texts that stay where they are.
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Checks.h"
+#include "QuietHost.h"
+#include "host/HostError.h"
+#include "host/SharedLibrary.h"
+#include "framework/ModuleProperties.h"
+#include "framework/Opcodes.h"
+
+namespace host::checks {
+namespace {
+constexpr int kBadIndices[] = {1, 2, -1, 100, INT_MAX, INT_MIN};
+constexpr int kBadKinds[] = {0, 3, 4, -1, 255, INT_MAX, INT_MIN};
+
+// Preset into every word the module is not meant to write, to see whether it did.
+constexpr std::uintptr_t kWordMark = 0x5A5A5A5Au;
+
+struct Exports {
+    std::shared_ptr<SharedLibrary> library;
+    GetModulePropertiesEntry getProperties = nullptr;
+    MakeModuleEntry make = nullptr;
+};
+
+enum class Needs { Both, Properties, Make };
+
+// The library and its exports. entry-points fails when either is missing; the other checks
+// skip when one they need is.
+Exports bindExports(const std::string& path, Needs needs, bool failIfMissing) {
+    Exports exports;
+    try {
+        exports.library = std::make_shared<SharedLibrary>(path);
+    } catch (const HostError& error) {
+        if (failIfMissing) fail(error.what());
+        skip("needs a library that loads (see exports.entry-points)");
+    }
+    exports.getProperties =
+        reinterpret_cast<GetModulePropertiesEntry>(exports.library->symbol(kGetModulePropertiesExport));
+    exports.make = reinterpret_cast<MakeModuleEntry>(exports.library->symbol(kMakeModuleExport));
+    std::vector<std::string> missing;
+    if (exports.getProperties == nullptr && needs != Needs::Make)
+        missing.push_back(kGetModulePropertiesExport);
+    if (exports.make == nullptr && needs != Needs::Properties) missing.push_back(kMakeModuleExport);
+    if (!missing.empty()) {
+        const std::string names =
+            missing.size() == 2 ? "'" + missing[0] + "' and '" + missing[1] + "'" : "'" + missing[0] + "'";
+        if (!failIfMissing) skip("needs the export " + names + " (see exports.entry-points)");
+        fail("no export " + names + "; a module library exports both getModuleProperties and makeModule");
+    }
+    return exports;
+}
+
+ModuleProperties markedProperties() {
+    ModuleProperties props;
+    const auto* mark = reinterpret_cast<const char*>(kWordMark);
+    props.displayName = mark;
+    props.moduleId = mark;
+    props.aboutText = mark;
+    props.hostWords[0] = kWordMark;
+    props.hostWords[1] = kWordMark;
+    props.sdkVersion = 0;
+    return props;
+}
+
+std::string hex(std::uintptr_t word) {
+    char text[2 + 2 * sizeof word + 1];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(word));
+    return text;
+}
+
+struct PropertyTexts {
+    const char* pointers[3];
+    std::string texts[3];
+};
+
+const char* const kPropertyWordNames[3] = {"displayName", "moduleId", "aboutText"};
+
+PropertyTexts readIndexZero(const Exports& exports) {
+    ModuleProperties props = markedProperties();
+    const int answer = exports.getProperties(0, &props);
+    if (answer != 1) fail("getModuleProperties(0) answered " + std::to_string(answer) + " instead of 1");
+    if (props.sdkVersion != kSdkVersion) {
+        fail("getModuleProperties(0) set word 5 to " + std::to_string(props.sdkVersion) + " instead of " +
+             std::to_string(kSdkVersion));
+    }
+    for (int word = 0; word < 2; ++word) {
+        if (props.hostWords[word] != kWordMark) {
+            fail("getModuleProperties(0) wrote word " + std::to_string(word + 3) + " (" +
+                 hex(props.hostWords[word]) + "), which is the host's");
+        }
+    }
+    PropertyTexts texts{{props.displayName, props.moduleId, props.aboutText}, {}};
+    for (int word = 0; word < 3; ++word) {
+        const char* text = texts.pointers[word];
+        if (text == nullptr || reinterpret_cast<std::uintptr_t>(text) == kWordMark) {
+            fail(std::string("getModuleProperties(0) left word ") + std::to_string(word) + " (" +
+                 kPropertyWordNames[word] + ") " + (text == nullptr ? "null" : "unwritten"));
+        }
+        texts.texts[word] = text;
+    }
+    if (texts.texts[0].empty()) fail("getModuleProperties(0) gave an empty display name");
+    return texts;
+}
+
+void expectSameTexts(const PropertyTexts& before, const PropertyTexts& after, const char* when) {
+    for (int word = 0; word < 3; ++word) {
+        if (before.pointers[word] != after.pointers[word] || before.texts[word] != after.texts[word]) {
+            fail(std::string("the ") + kPropertyWordNames[word] + " text moved or changed " + when +
+                 "; texts are static constants of the library");
+        }
+    }
+}
+
+void expectAudioHandle(ModuleHandle* made, void* hostHandle, const char* call) {
+    if (made == nullptr) fail(std::string(call) + " answered null; kind 1 must give an audio-side object");
+    if (made->magic != kAudioHandleMagic) {
+        fail(std::string(call) + " gave a record whose word 0 is " + hex(made->magic) +
+             ", not the audio magic " + hex(kAudioHandleMagic));
+    }
+    const auto* handle = reinterpret_cast<const AudioModuleHandle*>(made);
+    if (handle->version != kHandleVersion)
+        fail(std::string(call) + ": handle word 1 (version) is " + std::to_string(handle->version));
+    if (handle->hostHandle != hostHandle)
+        fail(std::string(call) + ": handle word 2 is not the host handle given");
+    if (handle->object == nullptr) fail(std::string(call) + ": handle word 3 (the object) is null");
+    if (handle->reserved4 != 0)
+        fail(std::string(call) + ": handle word 4 is " + hex(handle->reserved4) + ", not 0");
+    if (handle->dispatch == nullptr || handle->process == nullptr || handle->event == nullptr) {
+        fail(std::string(call) + ": a handle entry (dispatch, process or event, words 5 to 7) is null");
+    }
+    for (std::uintptr_t word : handle->reserved8) {
+        if (word != 0) fail(std::string(call) + ": handle words 8 to 11 are not all 0");
+    }
+}
+
+void expectGuiHandle(ModuleHandle* made, void* hostHandle, const char* call) {
+    if (made->magic != kGuiHandleMagic) {
+        fail(std::string(call) + " gave a record whose word 0 is " + hex(made->magic) +
+             ", not the user-interface magic " + hex(kGuiHandleMagic));
+    }
+    const auto* handle = reinterpret_cast<const GuiModuleHandle*>(made);
+    if (handle->version != kHandleVersion)
+        fail(std::string(call) + ": handle word 1 (version) is " + std::to_string(handle->version));
+    if (handle->dispatch == nullptr) fail(std::string(call) + ": handle word 2 (dispatch) is null");
+    if (handle->hostHandle != hostHandle)
+        fail(std::string(call) + ": handle word 3 is not the host handle given");
+    if (handle->object == nullptr) fail(std::string(call) + ": handle word 4 (the object) is null");
+    for (std::uintptr_t word : handle->reserved5) {
+        if (word != 0) fail(std::string(call) + ": handle words 5 to 9 are not all 0");
+    }
+}
+
+void openAndClose(ModuleHandle* made, const char* what) {
+    const HostResult opened = dispatchTo(made, 0);
+    if (opened != 0)
+        fail(std::string("dispatch 0 (open) of ") + what + " answered " + std::to_string(opened) +
+             " instead of 0");
+    const HostResult closed = dispatchTo(made, 1);
+    if (closed != 1)
+        fail(std::string("dispatch 1 (close) of ") + what + " answered " + std::to_string(closed) +
+             " instead of 1");
+}
+} // namespace
+
+void entryPoints(CheckContext& context) {
+    const Exports exports = bindExports(context.libraryPath(), Needs::Both, true);
+    (void)exports;
+}
+
+void properties(CheckContext& context) {
+    const Exports exports = bindExports(context.libraryPath(), Needs::Properties, false);
+    const PropertyTexts first = readIndexZero(exports);
+    expectSameTexts(first, readIndexZero(exports), "between two calls");
+
+    for (int index : kBadIndices) {
+        ModuleProperties props = markedProperties();
+        const int answer = exports.getProperties(index, &props);
+        const std::string call = "getModuleProperties(" + std::to_string(index) + ")";
+        if (answer != 0)
+            fail(call + " answered " + std::to_string(answer) + "; indices other than 0 answer 0");
+        if (props.sdkVersion != kSdkVersion)
+            fail(call + " did not set word 5 to " + std::to_string(kSdkVersion));
+        const std::uintptr_t words[5] = {reinterpret_cast<std::uintptr_t>(props.displayName),
+                                         reinterpret_cast<std::uintptr_t>(props.moduleId),
+                                         reinterpret_cast<std::uintptr_t>(props.aboutText),
+                                         props.hostWords[0], props.hostWords[1]};
+        for (int word = 0; word < 5; ++word) {
+            if (words[word] != kWordMark)
+                fail(call + " wrote word " + std::to_string(word) + "; it writes word 5 only");
+        }
+    }
+
+    // The texts outlive the objects of the library.
+    ModuleHandle* made = exports.make != nullptr ? exports.make(0, static_cast<int>(ModuleKind::Audio),
+                                                                &quietHostCallback, nullptr)
+                                                 : nullptr;
+    if (made != nullptr && made->magic == kAudioHandleMagic) {
+        dispatchTo(made, 0);
+        dispatchTo(made, 1);
+        expectSameTexts(first, readIndexZero(exports), "after an object was created and closed");
+    }
+    context.note("\"" + first.texts[0] + "\"");
+}
+
+void makeModule(CheckContext& context) {
+    const Exports exports = bindExports(context.libraryPath(), Needs::Make, false);
+    int hostHandles[2] = {};
+    for (int kind : {1, 2}) {
+        for (int index : kBadIndices) {
+            if (exports.make(index, kind, &quietHostCallback, &hostHandles[0]) != nullptr) {
+                fail("makeModule(" + std::to_string(index) + ", " + std::to_string(kind) +
+                     ") answered an object; indices other than 0 answer null");
+            }
+        }
+    }
+    for (int kind : kBadKinds) {
+        if (exports.make(0, kind, &quietHostCallback, &hostHandles[0]) != nullptr) {
+            fail("makeModule(0, " + std::to_string(kind) + ") answered an object; only kinds 1 and 2 exist");
+        }
+    }
+
+    ModuleHandle* audio[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        audio[i] = exports.make(0, static_cast<int>(ModuleKind::Audio), &quietHostCallback, &hostHandles[i]);
+        expectAudioHandle(audio[i], &hostHandles[i], "makeModule(0, 1)");
+    }
+    if (audio[0] == audio[1]) fail("two calls of makeModule(0, 1) gave the same handle");
+    for (ModuleHandle* made : audio) openAndClose(made, "an audio-side object");
+    // The audio side may be given no host callback at all; its requests then answer 0.
+    ModuleHandle* unhosted = exports.make(0, static_cast<int>(ModuleKind::Audio), nullptr, &hostHandles[0]);
+    expectAudioHandle(unhosted, &hostHandles[0], "makeModule(0, 1) without a host callback");
+    openAndClose(unhosted, "an audio-side object without a host callback");
+
+    ModuleHandle* gui[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        gui[i] = exports.make(0, static_cast<int>(ModuleKind::Gui), &quietHostCallback, &hostHandles[i]);
+        if (gui[i] == nullptr) {
+            if (i == 1) fail("makeModule(0, 2) answered an object once and null the second time");
+            break;
+        }
+        expectGuiHandle(gui[i], &hostHandles[i], "makeModule(0, 2)");
+    }
+    if (gui[0] == nullptr) {
+        context.note("no user-interface side");
+        return;
+    }
+    if (gui[0] == gui[1]) fail("two calls of makeModule(0, 2) gave the same handle");
+    for (ModuleHandle* made : gui) openAndClose(made, "a user-interface-side object");
+    context.note("both kinds");
+}
+
+} // namespace host::checks

@@ -1,0 +1,303 @@
+// Process calls: of every size, across block-size and sample-rate changes, writing all of
+// their output samples and nothing else, leaving the inputs alone, giving the same samples in
+// place, and staying finite.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AudioProbe.h"
+#include "Checks.h"
+#include "ProcessingSchedule.h"
+
+namespace host::checks {
+namespace {
+// Written into output samples before each call; no computation gives this NaN.
+constexpr std::uint32_t kCanary = 0x7FBADBADu;
+constexpr std::size_t kMaxInPlacePairs = 6;
+
+std::uint32_t bits(float sample) { return std::bit_cast<std::uint32_t>(sample); }
+
+std::string sampleValue(float sample) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(sample),
+                  static_cast<unsigned>(bits(sample)));
+    return text;
+}
+
+std::string callLabel(const ScheduleStep& call, int blockSize) {
+    return "the call for samples " + std::to_string(call.offset) + " to " +
+           std::to_string(call.offset + call.samples) + " of a " + std::to_string(blockSize) +
+           "-sample block";
+}
+
+std::vector<int> pinsWhere(const PinTable& pins, bool (*test)(const PinInfo&)) {
+    std::vector<int> found;
+    for (const PinInfo& pin : pins) {
+        if (test(pin)) found.push_back(pin.index);
+    }
+    return found;
+}
+
+ProbeOptions optionsFor(const Schedule& schedule) {
+    ProbeOptions options;
+    options.blockSize = schedule.firstBlockSize;
+    options.honourSleep = false; // a host may keep calling; every call then has to be right
+    return options;
+}
+
+// Runs `schedule` on `probe`; `call` makes each process call with its checks around it.
+template <class Call>
+int runSchedule(AudioProbe& probe, const Schedule& schedule, Call&& call) {
+    int calls = 0;
+    for (const ScheduleStep& step : schedule.steps) {
+        if (step.kind != ScheduleStep::Kind::Process) {
+            applyStep(probe, step);
+            continue;
+        }
+        call(step);
+        ++calls;
+    }
+    return calls;
+}
+
+int runPlain(CheckContext& context, const ScheduleShape& shape) {
+    const Schedule schedule = makeSchedule(context.pins(), shape, context.random());
+    AudioProbe probe(context.library(), optionsFor(schedule));
+    return runSchedule(probe, schedule,
+                       [&](const ScheduleStep& call) { probe.process(call.offset, call.samples); });
+}
+
+const std::vector<int>& requireOutputs(CheckContext& context, std::vector<int>& outputs) {
+    context.requireAudioPins();
+    outputs = pinsWhere(context.pins(), &isAudioOutput);
+    if (outputs.empty()) skip("the module has no audio outputs");
+    return outputs;
+}
+
+const std::vector<int>& requireInputs(CheckContext& context, std::vector<int>& inputs) {
+    context.requireAudioPins();
+    inputs = pinsWhere(context.pins(), &isAudioInput);
+    if (inputs.empty()) skip("the module has no audio inputs");
+    return inputs;
+}
+
+// Copies of every buffer's whole storage, guards included.
+std::vector<std::vector<float>> snapshot(AudioProbe& probe) {
+    std::vector<std::vector<float>> copies;
+    for (const PinInfo& pin : probe.pins()) {
+        const std::span<float> all = probe.storage(pin.index);
+        copies.emplace_back(all.begin(), all.end());
+    }
+    return copies;
+}
+} // namespace
+
+void blockSizes(CheckContext& context) {
+    ScheduleShape shape;
+    shape.changeSizes = false;
+    shape.blocks = 4;
+    context.note(std::to_string(runPlain(context, shape)) + " calls");
+}
+
+void sizeAndRateChanges(CheckContext& context) {
+    ScheduleShape shape;
+    shape.blocks = 96;
+    context.note(std::to_string(runPlain(context, shape)) + " calls");
+}
+
+void outputsWritten(CheckContext& context) {
+    std::vector<int> outputs;
+    requireOutputs(context, outputs);
+    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
+    AudioProbe probe(context.library(), optionsFor(schedule));
+    const int calls = runSchedule(probe, schedule, [&](const ScheduleStep& call) {
+        for (int pin : outputs) {
+            for (int i = call.offset; i < call.offset + call.samples; ++i) {
+                probe.block(pin)[static_cast<std::size_t>(i)] = std::bit_cast<float>(kCanary);
+            }
+        }
+        const int blockSize = probe.blockSize();
+        if (!probe.process(call.offset, call.samples)) return;
+        for (int pin : outputs) {
+            for (int i = call.offset; i < call.offset + call.samples; ++i) {
+                if (bits(probe.block(pin)[static_cast<std::size_t>(i)]) == kCanary) {
+                    fail(pinLabel(probe.pins()[pin]) + ": sample " + std::to_string(i) +
+                         " was not written by " + callLabel(call, blockSize));
+                }
+            }
+        }
+    });
+    context.note(std::to_string(calls) + " calls");
+}
+
+void guardSamples(CheckContext& context) {
+    context.requireAudioPins();
+    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
+    AudioProbe probe(context.library(), optionsFor(schedule));
+    const int calls = runSchedule(probe, schedule, [&](const ScheduleStep& call) {
+        const std::vector<std::vector<float>> before = snapshot(probe);
+        const int blockSize = probe.blockSize();
+        probe.process(call.offset, call.samples);
+        for (const PinInfo& pin : probe.pins()) {
+            const std::span<float> after = probe.storage(pin.index);
+            const std::vector<float>& was = before[static_cast<std::size_t>(pin.index)];
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                const int sample = static_cast<int>(i) - AudioProbe::kGuard;
+                const bool inCall = sample >= call.offset && sample < call.offset + call.samples;
+                if (inCall || bits(after[i]) == bits(was[i])) continue;
+                const std::string where = sample < 0 ? std::to_string(-sample) + " before the buffer"
+                                          : sample >= blockSize
+                                              ? "past the block, at sample " + std::to_string(sample)
+                                              : "at sample " + std::to_string(sample);
+                fail(pinLabel(pin) + ": " + callLabel(call, blockSize) + " wrote " + where + " (" +
+                     sampleValue(was[i]) + " became " + sampleValue(after[i]) + ")");
+            }
+        }
+    });
+    context.note(std::to_string(calls) + " calls");
+}
+
+// A module may write into its inputs only what it would read there anyway (the rescaler clamps
+// its Input in place): a twin with the same history, given the rewritten samples, must compute
+// the same output and leave them as they are.
+void inputUntouched(CheckContext& context) {
+    std::vector<int> inputs;
+    requireInputs(context, inputs);
+    const std::vector<int> outputs = pinsWhere(context.pins(), &isAudioOutput);
+    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
+    AudioProbe probe(context.library(), optionsFor(schedule));
+    AudioProbe twin(context.library(), optionsFor(schedule));
+    int rewrites = 0;
+    int calls = 0;
+    for (const ScheduleStep& step : schedule.steps) {
+        if (step.kind != ScheduleStep::Kind::Process) {
+            applyStep(probe, step);
+            applyStep(twin, step);
+            continue;
+        }
+        ++calls;
+        const int blockSize = probe.blockSize();
+        const std::size_t first = static_cast<std::size_t>(step.offset);
+        const std::size_t last = first + static_cast<std::size_t>(step.samples);
+        std::vector<std::vector<float>> given;
+        for (int pin : inputs) given.emplace_back(probe.block(pin).begin(), probe.block(pin).end());
+        probe.process(step.offset, step.samples);
+
+        std::string firstWrite;
+        for (std::size_t k = 0; k < inputs.size() && firstWrite.empty(); ++k) {
+            const std::span<float> now = probe.block(inputs[k]);
+            for (std::size_t i = first; i < last; ++i) {
+                if (bits(now[i]) == bits(given[k][i])) continue;
+                firstWrite = pinLabel(probe.pins()[inputs[k]]) + " sample " + std::to_string(i) + " (" +
+                             sampleValue(given[k][i]) + " became " + sampleValue(now[i]) + ")";
+                break;
+            }
+        }
+        // The twin gets what the probe's inputs hold now: the rewritten samples, if any.
+        for (int pin : inputs) {
+            const std::span<float> from = probe.block(pin);
+            std::copy(from.begin(), from.end(), twin.block(pin).begin());
+        }
+        std::vector<std::vector<float>> rewritten;
+        for (int pin : inputs) rewritten.emplace_back(twin.block(pin).begin(), twin.block(pin).end());
+        twin.process(step.offset, step.samples);
+        if (firstWrite.empty()) continue;
+        ++rewrites;
+        const std::string written = callLabel(step, blockSize) + " wrote into input " + firstWrite;
+        for (int pin : outputs) {
+            for (std::size_t i = first; i < last; ++i) {
+                const float expected = probe.block(pin)[i];
+                const float got = twin.block(pin)[i];
+                if (bits(expected) == bits(got)) continue;
+                fail(written + ", and what it wrote changes the result: processed again, " +
+                     pinLabel(probe.pins()[pin]) + " sample " + std::to_string(i) + " is " +
+                     sampleValue(got) + " instead of " + sampleValue(expected));
+            }
+        }
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            const std::span<float> now = twin.block(inputs[k]);
+            for (std::size_t i = first; i < last; ++i) {
+                if (bits(now[i]) == bits(rewritten[k][i])) continue;
+                fail(written + ", and processed again it rewrites " + pinLabel(probe.pins()[inputs[k]]) +
+                     " sample " + std::to_string(i) + " once more (" + sampleValue(rewritten[k][i]) +
+                     " became " + sampleValue(now[i]) + ")");
+            }
+        }
+    }
+    context.note(std::to_string(calls) + " calls" +
+                 (rewrites > 0 ? ", " + std::to_string(rewrites) +
+                                     " of them rewrote inputs without changing the result"
+                               : ""));
+}
+
+void inPlace(CheckContext& context) {
+    std::vector<int> outputs;
+    std::vector<int> inputs;
+    requireOutputs(context, outputs);
+    requireInputs(context, inputs);
+    ScheduleShape shape;
+    shape.splitCalls = false; // whole blocks: only the sharing differs between the two objects
+    shape.blocks = 16;
+    std::vector<std::pair<int, int>> pairs;
+    for (int output : outputs) {
+        for (int input : inputs) {
+            if (pairs.size() < kMaxInPlacePairs) pairs.emplace_back(output, input);
+        }
+    }
+    for (const auto& [output, input] : pairs) {
+        const Schedule schedule = makeSchedule(context.pins(), shape, context.random());
+        ProbeOptions sharing = optionsFor(schedule);
+        sharing.sharedOutput = output;
+        sharing.sharedInput = input;
+        AudioProbe apart(context.library(), optionsFor(schedule));
+        AudioProbe shared(context.library(), sharing);
+        for (const ScheduleStep& step : schedule.steps) {
+            if (step.kind != ScheduleStep::Kind::Process) {
+                applyStep(apart, step);
+                applyStep(shared, step);
+                continue;
+            }
+            const std::span<float> source = apart.block(input);
+            std::copy(source.begin(), source.end(), shared.block(input).begin());
+            apart.process(step.offset, step.samples);
+            shared.process(step.offset, step.samples);
+            for (int pin : outputs) {
+                for (int i = step.offset; i < step.offset + step.samples; ++i) {
+                    const float expected = apart.block(pin)[static_cast<std::size_t>(i)];
+                    const float got = shared.block(pin)[static_cast<std::size_t>(i)];
+                    if (bits(expected) == bits(got)) continue;
+                    fail("with " + pinLabel(apart.pins()[output]) + " sharing the buffer of " +
+                         pinLabel(apart.pins()[input]) + ", " + pinLabel(apart.pins()[pin]) + " sample " +
+                         std::to_string(i) + " of a " + std::to_string(apart.blockSize()) +
+                         "-sample block is " + sampleValue(got) + " instead of " + sampleValue(expected));
+                }
+            }
+        }
+    }
+    context.note(std::to_string(pairs.size()) + " output and input pairs");
+}
+
+void finiteOutput(CheckContext& context) {
+    std::vector<int> outputs;
+    requireOutputs(context, outputs);
+    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
+    AudioProbe probe(context.library(), optionsFor(schedule));
+    const int calls = runSchedule(probe, schedule, [&](const ScheduleStep& call) {
+        const int blockSize = probe.blockSize();
+        if (!probe.process(call.offset, call.samples)) return;
+        for (int pin : outputs) {
+            for (int i = call.offset; i < call.offset + call.samples; ++i) {
+                const float sample = probe.block(pin)[static_cast<std::size_t>(i)];
+                if (std::isfinite(sample)) continue;
+                fail(pinLabel(probe.pins()[pin]) + ": sample " + std::to_string(i) + " of " +
+                     callLabel(call, blockSize) + " is " + sampleValue(sample) +
+                     " although every input was finite and at most 1000 in size");
+            }
+        }
+    });
+    context.note(std::to_string(calls) + " calls");
+}
+
+} // namespace host::checks

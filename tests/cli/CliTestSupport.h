@@ -1,0 +1,73 @@
+// Running modhost's subcommands as functions on strings, and a scratch folder for their files.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/CommandIo.h"
+
+namespace clitest {
+
+using Command = int (*)(std::span<const std::string>, const host::CommandIo&);
+
+struct CommandResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+inline CommandResult run(Command command, const std::vector<std::string>& arguments, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const host::CommandIo io{in, out, err, false};
+    CommandResult result;
+    result.code = command(arguments, io);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+inline std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+inline std::filesystem::path fromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+inline std::string toUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A fresh folder per test, removed with everything in it afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string path(const std::string& name) const { return toUtf8(folder / fromUtf8(name)); }
+    std::string root() const { return toUtf8(folder); }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const { return std::filesystem::exists(folder / fromUtf8(name)); }
+    // File names in the folder, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::filesystem::path folder;
+};
+
+// One column of a CSV that render wrote (0 sample, 1 seconds, 2 input, 3 output).
+std::vector<float> csvColumn(const std::string& csv, int column);
+
+// The lines of a text with every run of blanks made one blank and the ends trimmed.
+std::vector<std::string> collapsedLines(const std::string& text);
+
+} // namespace clitest

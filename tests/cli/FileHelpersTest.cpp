@@ -1,0 +1,175 @@
+// The pieces under render: files that appear whole or not at all, the sample file formats,
+// the generated signals, and the progress bar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliTestSupport.h"
+#include "host/AtomicFile.h"
+#include "host/HostError.h"
+#include "host/ProgressBar.h"
+#include "host/SampleFileReader.h"
+#include "host/SampleFileWriter.h"
+#include "host/SignalGenerator.h"
+
+namespace {
+
+using clitest::bits;
+
+TEST(AtomicFile, AppearsOnlyOnCommit) {
+    clitest::ScratchFolder scratch;
+    scratch.write("out.txt", "old");
+    {
+        host::AtomicFile file(scratch.path("out.txt"));
+        file.stream() << "new";
+        EXPECT_EQ(scratch.read("out.txt"), "old"); // the target is untouched while writing
+        EXPECT_EQ(scratch.names().size(), 2u);     // beside it, the temporary file
+    }
+    EXPECT_EQ(scratch.read("out.txt"), "old");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"out.txt"});
+    {
+        host::AtomicFile file(scratch.path("out.txt"));
+        file.stream() << "new";
+        file.commit();
+    }
+    EXPECT_EQ(scratch.read("out.txt"), "new");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(AtomicFile, TakesNamesOutsideAscii) {
+    clitest::ScratchFolder scratch;
+    host::AtomicFile file(scratch.path("Ausgabe \xC3\xBC.csv")); // "Ausgabe ü.csv"
+    file.stream() << "x";
+    file.commit();
+    EXPECT_EQ(scratch.read("Ausgabe \xC3\xBC.csv"), "x");
+}
+
+TEST(SampleFiles, CsvAndRawKeepEveryBit) {
+    clitest::ScratchFolder scratch;
+    const std::vector<float> samples = {0.1f, -0.0f, 1e-45f, 3.4028235e38f, -2.5f, INFINITY};
+    for (const auto format : {host::SampleFileFormat::Csv, host::SampleFileFormat::Raw}) {
+        const std::string name = format == host::SampleFileFormat::Csv ? "s.csv" : "s.raw";
+        {
+            host::AtomicFile file(scratch.path(name));
+            const auto writer = host::makeSampleWriter(format, file.stream(), 44100.0, name);
+            writer->write(0, samples, samples);
+            writer->finish();
+            file.commit();
+        }
+        const host::LoadedSamples loaded = host::readSampleFile(scratch.path(name), format, 1);
+        ASSERT_EQ(loaded.samples.size(), samples.size()) << name;
+        for (std::size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(bits(loaded.samples[i]), bits(samples[i])) << name;
+        EXPECT_FALSE(loaded.sampleRate.has_value());
+    }
+}
+
+TEST(SampleFiles, CsvTakesTheLastColumnAndSkipsHeaderAndComments) {
+    clitest::ScratchFolder scratch;
+    scratch.write("in.csv", "time,level\r\n# note\n0,1.5\r\n\n1,-2\n");
+    const host::LoadedSamples loaded = host::readSampleFile(scratch.path("in.csv"), host::SampleFileFormat::Csv, 1);
+    EXPECT_EQ(loaded.samples, (std::vector<float>{1.5f, -2.0f}));
+}
+
+TEST(SampleFiles, FormatFollowsTheName) {
+    EXPECT_EQ(host::formatForOutput("a.CSV"), host::SampleFileFormat::Csv);
+    EXPECT_EQ(host::formatForOutput("dir.wav/a.f32"), host::SampleFileFormat::Raw);
+    EXPECT_EQ(host::formatForOutput("a.wave"), host::SampleFileFormat::Sound);
+    EXPECT_THROW(host::formatForOutput("a"), host::HostError);
+    // Other endings are libsndfile's to recognise, where there is one.
+    if (host::soundFilesSupported()) {
+        EXPECT_EQ(host::formatForInput("take.aiff"), host::SampleFileFormat::Sound);
+    } else {
+        EXPECT_THROW(host::formatForInput("take.aiff"), host::HostError);
+    }
+}
+
+// --- signals ------------------------------------------------------------------------------
+
+host::SignalGenerator signal(host::SignalShape shape, float low, float high, std::int64_t length,
+                             std::uint64_t seed = 1) {
+    host::SignalSpec spec;
+    spec.shape = shape;
+    spec.low = low;
+    spec.high = high;
+    spec.frequency = 1000.0;
+    spec.seed = seed;
+    return host::SignalGenerator(spec, 8000.0, length);
+}
+
+TEST(SignalGenerator, RampRunsFromLowToHighExactly) {
+    const auto ramp = signal(host::SignalShape::Ramp, -3.0f, 13.0f, 9);
+    std::vector<float> samples(9);
+    ramp.fill(0, samples);
+    EXPECT_EQ(samples, (std::vector<float>{-3, -1, 1, 3, 5, 7, 9, 11, 13}));
+}
+
+TEST(SignalGenerator, PeriodicShapesRepeatAtTheFrequency) {
+    // 1000 Hz at 8000 Hz: eight samples per period.
+    const auto square = signal(host::SignalShape::Square, -1.0f, 1.0f, 64);
+    const auto saw = signal(host::SignalShape::Saw, 0.0f, 8.0f, 64);
+    const auto sine = signal(host::SignalShape::Sine, -1.0f, 1.0f, 64);
+    for (std::int64_t i = 0; i < 56; ++i) {
+        EXPECT_EQ(square.at(i), square.at(i + 8));
+        EXPECT_EQ(saw.at(i + 8), static_cast<float>(i % 8));
+        EXPECT_NEAR(sine.at(i), sine.at(i + 8), 1e-6);
+    }
+    EXPECT_EQ(square.at(0), 1.0f);
+    EXPECT_EQ(square.at(4), -1.0f);
+    EXPECT_NEAR(sine.at(2), 1.0f, 1e-6); // a quarter period in
+}
+
+TEST(SignalGenerator, StepNoiseAndSilence) {
+    const auto step = signal(host::SignalShape::Step, 2.0f, 4.0f, 10);
+    EXPECT_EQ(step.at(4), 2.0f);
+    EXPECT_EQ(step.at(5), 4.0f);
+    const auto noise = signal(host::SignalShape::Noise, -1.0f, 1.0f, 1000);
+    const auto same = signal(host::SignalShape::Noise, -1.0f, 1.0f, 1000);
+    const auto other = signal(host::SignalShape::Noise, -1.0f, 1.0f, 1000, 2);
+    double sum = 0.0;
+    int differ = 0;
+    for (std::int64_t i = 0; i < 1000; ++i) {
+        ASSERT_GE(noise.at(i), -1.0f);
+        ASSERT_LE(noise.at(i), 1.0f);
+        ASSERT_EQ(bits(noise.at(i)), bits(same.at(i)));
+        if (noise.at(i) != other.at(i)) ++differ;
+        sum += noise.at(i);
+    }
+    EXPECT_NEAR(sum / 1000.0, 0.0, 0.1);
+    EXPECT_GT(differ, 990);
+    std::vector<float> samples(4, 9.0f);
+    signal(host::SignalShape::Silence, 1.0f, 2.0f, 10).fill(0, samples);
+    EXPECT_EQ(samples, std::vector<float>(4, 0.0f));
+    // Past the end every signal is silent.
+    signal(host::SignalShape::Step, 1.0f, 2.0f, 10).fill(8, samples);
+    EXPECT_EQ(samples, (std::vector<float>{2.0f, 2.0f, 0.0f, 0.0f}));
+}
+
+TEST(ProgressBar, ShowsOnlyForJobsThatTakeAWhileAndClearsItsLine) {
+    std::ostringstream err;
+    {
+        host::ProgressBar quick(err, true, 100, "rendering");
+        quick.update(100);
+    }
+    EXPECT_EQ(err.str(), "");
+    {
+        host::ProgressBar slow(err, true, 100, "rendering");
+        std::this_thread::sleep_for(host::ProgressBar::kDelay + std::chrono::milliseconds(50));
+        slow.update(50);
+        EXPECT_TRUE(slow.shown());
+        EXPECT_NE(err.str().find("\rrendering [###############...............] 50%"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(err.str().back(), '\r'); // the line is blanked again
+    std::ostringstream none;
+    {
+        host::ProgressBar off(none, false, 100, "rendering");
+        std::this_thread::sleep_for(host::ProgressBar::kDelay + std::chrono::milliseconds(50));
+        off.update(50);
+    }
+    EXPECT_EQ(none.str(), "");
+}
+
+} // namespace

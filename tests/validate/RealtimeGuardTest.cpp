@@ -1,0 +1,101 @@
+// The real-time guard: it counts heap, lock and file calls only while a watching section is
+// open on the thread, and the host core opens one around every process call and event.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#include "host/ModuleInstance.h"
+#include "host/RealtimeSection.h"
+#include "host/validate/RealtimeGuard.h"
+
+namespace validatetest {
+namespace {
+using host::GuardedCall;
+using host::RealtimeSection;
+namespace guard = host::realtime_guard;
+
+// Called through pointers the compiler cannot see through, so that no call is optimised away.
+void* (*volatile allocate)(std::size_t) = &std::malloc;
+void (*volatile release)(void*) = &std::free;
+void* (*volatile allocateObject)(std::size_t) = static_cast<void* (*)(std::size_t)>(&::operator new);
+void (*volatile releaseObject)(void*) noexcept = static_cast<void (*)(void*) noexcept>(&::operator delete);
+
+std::uint32_t counted(GuardedCall call) { return guard::tally().calls[static_cast<std::size_t>(call)]; }
+
+class RealtimeGuard : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!guard::available()) GTEST_SKIP() << guard::unavailableReason();
+        guard::reset();
+    }
+};
+
+TEST_F(RealtimeGuard, CountsOnlyWhileAWatchingSectionIsOpen) {
+    release(allocate(16));
+    EXPECT_EQ(guard::tally().total(), 0u);
+    {
+        const RealtimeSection watching(true);
+        release(allocate(16));
+        {
+            const RealtimeSection notWatching(false); // a user-interface object called from inside
+            release(allocate(16));
+        }
+        release(allocate(16));
+    }
+    release(allocate(16));
+    EXPECT_EQ(counted(GuardedCall::Malloc), 2u);
+    EXPECT_EQ(counted(GuardedCall::Free), 2u);
+    EXPECT_EQ(guard::tally().total(), 4u);
+}
+
+TEST_F(RealtimeGuard, TellsHeapLockAndFileCallsApart) {
+    std::mutex mutex;
+    {
+        const RealtimeSection watching(true);
+        releaseObject(allocateObject(32));
+        mutex.lock();
+        mutex.unlock();
+        if (std::FILE* file = std::fopen("RealtimeGuardTest.missing", "rb"))
+            std::fclose(file); // may allocate too
+    }
+    EXPECT_EQ(counted(GuardedCall::OperatorNew), 1u);
+    EXPECT_EQ(counted(GuardedCall::OperatorDelete), 1u);
+    EXPECT_EQ(counted(GuardedCall::MutexLock), 1u);
+    EXPECT_EQ(counted(GuardedCall::FileOpen), 1u);
+}
+
+TEST(RealtimeTally, SaysWhatWasCalledHowOften) {
+    host::RealtimeTally tally;
+    EXPECT_EQ(tally.describe(), "");
+    tally.calls[static_cast<std::size_t>(GuardedCall::Malloc)] = 2;
+    tally.calls[static_cast<std::size_t>(GuardedCall::MutexLock)] = 1;
+    EXPECT_EQ(tally.describe(), "2 calls of malloc, 1 of pthread_mutex_lock");
+    EXPECT_EQ(tally.total(), 3u);
+}
+
+TEST_F(RealtimeGuard, WatchesTheHostCoresProcessCallsAndEvents) {
+    const host::ModuleLibrary allocating(FIXTURE_ALLOCATING_PROCESS_LIBRARY);
+    host::ModuleInstance instance(allocating);
+    guard::reset();
+    instance.setAudioConstant(0, 1.0f, kPlugStreaming); // an event: the fixture allocates nothing there
+    EXPECT_EQ(guard::tally().total(), 0u) << guard::tally().describe();
+    instance.processBlock();
+    EXPECT_GT(counted(GuardedCall::OperatorNew), 0u);
+}
+
+TEST_F(RealtimeGuard, FindsNothingOnTheRescalersAudioPathThroughTheHostCore) {
+    const host::ModuleLibrary rescaler(RESCALER_LIBRARY);
+    host::ModuleInstance instance(rescaler);
+    guard::reset();
+    for (int pin = 0; pin < 5; ++pin) instance.setAudioConstant(pin, static_cast<float>(pin), kPlugStreaming);
+    for (int block = 0; block < 8; ++block) instance.processBlock();
+    instance.setAudioConstant(0, 3.0f, kPlugStatic);
+    for (int block = 0; block < 8; ++block) instance.processBlock();
+    EXPECT_EQ(guard::tally().total(), 0u) << guard::tally().describe();
+}
+
+} // namespace
+} // namespace validatetest

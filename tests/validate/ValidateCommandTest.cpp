@@ -1,0 +1,161 @@
+// The validate command itself: its listing, filter, text and JSON output, seeds, exit
+// statuses, and how a crashing or hanging check is reported while the run goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "ValidateRun.h"
+#include "host/validate/CheckList.h"
+
+namespace validatetest {
+namespace {
+constexpr int kUsageError = 2;
+
+int lineOf(const ValidateRun& run, const std::string& start) {
+    for (std::size_t i = 0; i < run.lines.size(); ++i) {
+        if (run.lines[i].rfind(start, 0) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TEST(ValidateCommand, ListsEveryCheckWithItsDescription) {
+    const ValidateRun run = runValidate({"--list"});
+    EXPECT_EQ(run.exitStatus, 0);
+    std::size_t listed = 0;
+    for (const host::CheckDefinition& check : host::allChecks()) {
+        const int line = lineOf(run, std::string(check.name) + " ");
+        ASSERT_GE(line, 0) << check.name << " is not listed:\n" << run.output;
+        EXPECT_NE(run.lines[static_cast<std::size_t>(line)].find(check.description), std::string::npos);
+        ++listed;
+    }
+    EXPECT_EQ(listed, host::allChecks().size());
+}
+
+TEST(ValidateCommand, PrintsOneLinePerCheckBetweenTheSeedAndTheCounts) {
+    const ValidateRun run = runValidate({RESCALER_LIBRARY, "--seed", "99"});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::size_t checks = host::allChecks().size();
+    ASSERT_GE(run.lines.size(), checks + 2) << run.output;
+    EXPECT_NE(run.lines.front().find("seed 99"), std::string::npos) << run.lines.front();
+    for (std::size_t i = 0; i < checks; ++i) {
+        const std::string& line = run.lines[i + 1];
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex("(PASS|SKIP) +" + std::string(host::allChecks()[i].name) + "(: .+)?")))
+            << line;
+    }
+    std::smatch counts;
+    const std::string& last = run.lines[checks + 1];
+    ASSERT_TRUE(std::regex_match(last, counts, std::regex("([0-9]+) passed, 0 failed(, ([0-9]+) skipped)?")))
+        << last;
+    const int skipped = counts[3].matched ? std::stoi(counts[3]) : 0;
+    EXPECT_EQ(std::stoi(counts[1]) + skipped, static_cast<int>(checks));
+}
+
+TEST(ValidateCommand, OnlyRunsTheChecksItsExpressionFinds) {
+    const std::optional<Report> report = readReport(
+        runValidate({RESCALER_LIBRARY, "--json", "--seed", "5", "--only", "^processing\\.|pins\\.records"})
+            .output);
+    ASSERT_TRUE(report);
+    std::size_t expected = 0;
+    for (const host::CheckDefinition& check : host::allChecks()) {
+        const std::string name = check.name;
+        if (name.rfind("processing.", 0) == 0 || name == "pins.records") ++expected;
+    }
+    ASSERT_EQ(report->checks.size(), expected);
+    for (const ReportedCheck& check : report->checks) {
+        EXPECT_TRUE(check.name.rfind("processing.", 0) == 0 || check.name == "pins.records") << check.name;
+    }
+}
+
+struct UsageCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    const char* saying;
+};
+
+const UsageCase kUsageCases[] = {
+    {"NoLibrary", {}, "no library given"},
+    {"TwoLibraries", {"a.so", "b.so"}, "more than one library"},
+    {"UnknownOption", {"a.so", "--fast"}, "unknown option '--fast'"},
+    {"SeedNotANumber", {"a.so", "--seed", "x1"}, "the seed 'x1'"},
+    {"SeedMissing", {"a.so", "--seed"}, "--seed needs a number"},
+    {"BadExpression", {"a.so", "--only", "(["}, "is not a regular expression"},
+    {"NothingMatches", {"a.so", "--only", "no-such-check"}, "no check matches"},
+    {"ZeroTimeout", {"a.so", "--timeout", "0"}, "the time-out '0'"},
+};
+
+class ValidateUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(ValidateUsage, RefusesTheCommandLineWithOneSentence) {
+    const ValidateRun run = runValidate(GetParam().arguments);
+    EXPECT_EQ(run.exitStatus, kUsageError);
+    EXPECT_NE(run.output.find(GetParam().saying), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("usage: modhost validate"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ValidateUsage, testing::ValuesIn(kUsageCases),
+                         [](const testing::TestParamInfo<UsageCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(ValidateCommand, AMissingFileFailsTheFirstCheckAndSkipsTheRest) {
+    const std::optional<Report> report =
+        readReport(runValidate({"no-such-library.bin", "--json", "--seed", "1"}).output);
+    ASSERT_TRUE(report);
+    ASSERT_FALSE(report->checks.empty());
+    EXPECT_EQ(report->checks.front().verdict, "FAIL");
+    EXPECT_NE(report->checks.front().detail.find("no such file"), std::string::npos)
+        << report->checks.front().detail;
+    EXPECT_EQ(report->failed, 1);
+    EXPECT_EQ(report->passed, 0);
+}
+
+TEST(ValidateCommand, ACrashNamesTheCheckAndSeedAndTheLaterChecksStillRun) {
+    const ValidateRun run = runValidate({FIXTURE_BAD_PLUG_CRASH_LIBRARY, "--seed", "777"});
+    EXPECT_EQ(run.exitStatus, 1);
+    const int crash = lineOf(run, "CRASH    events.bad-plug-index (seed 777): ");
+    ASSERT_GE(crash, 0) << run.output;
+    const int later = lineOf(run, "PASS     events.unknown-types");
+    EXPECT_GT(later, crash) << run.output;
+    EXPECT_TRUE(std::regex_match(run.lines.back(), std::regex("[0-9]+ passed, 1 failed, [0-9]+ skipped")))
+        << run.output;
+}
+
+TEST(ValidateCommand, ACheckThatHangsTimesOutAndTheNextOneStillRuns) {
+    const ValidateRun run =
+        runValidate({FIXTURE_HANGING_DISPATCH_LIBRARY, "--seed", "3", "--timeout", "1", "--only",
+                     "events\\.(unknown-types|audio-dispatch)|realtime\\.process"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_GE(lineOf(run, "PASS     events.unknown-types"), 0) << run.output;
+    const int hang = lineOf(run, "TIMEOUT  events.audio-dispatch (seed 3): no result within 1 s");
+    ASSERT_GE(hang, 0) << run.output;
+    // PASS where the real-time guard watches, SKIP elsewhere.
+    const int next =
+        std::max(lineOf(run, "PASS     realtime.process"), lineOf(run, "SKIP     realtime.process"));
+    EXPECT_GT(next, hang) << run.output;
+}
+
+TEST(ValidateCommand, TheSameSeedGivesTheSameFindings) {
+    const std::vector<std::string> arguments = {
+        FIXTURE_INPUT_WRITER_LIBRARY, "--json", "--seed", "4242", "--only", "input-untouched"};
+    const std::optional<Report> first = readReport(runValidate(arguments).output);
+    const std::optional<Report> second = readReport(runValidate(arguments).output);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->checks.size(), 1u);
+    ASSERT_EQ(second->checks.size(), 1u);
+    EXPECT_EQ(first->checks[0].verdict, "FAIL");
+    EXPECT_EQ(first->checks[0].detail, second->checks[0].detail);
+}
+
+TEST(ValidateCommand, RunsInItsOwnProcessWhenAsked) {
+    const ValidateRun run = runValidate(
+        {FIXTURE_INPUT_WRITER_LIBRARY, "--in-process", "--seed", "8", "--only", "^pins\\.|input"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_GE(lineOf(run, "PASS     pins.records"), 0) << run.output;
+    EXPECT_GE(lineOf(run, "FAIL     processing.input-untouched (seed 8): "), 0) << run.output;
+}
+
+} // namespace
+} // namespace validatetest

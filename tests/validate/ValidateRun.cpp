@@ -1,0 +1,82 @@
+#include "ValidateRun.h"
+
+#include <gtest/gtest.h>
+
+#include "host/Platform.h"
+#include "host/validate/ChildProcess.h"
+
+namespace validatetest {
+namespace {
+constexpr int kReadMilliseconds = 100;
+
+std::optional<std::string> textMember(const Json& object, const char* name) {
+    const Json* member = object.find(name);
+    if (member == nullptr || member->type != Json::Type::String) return std::nullopt;
+    return member->text;
+}
+
+std::optional<double> numberMember(const Json& object, const char* name) {
+    const Json* member = object.find(name);
+    if (member == nullptr || member->type != Json::Type::Number) return std::nullopt;
+    return member->number;
+}
+} // namespace
+
+ValidateRun runValidate(const std::vector<std::string>& arguments) {
+    const std::string program = host::joinPath(host::executableDirectory(), VALIDATE_PROGRAM);
+    host::ChildProcess child(program, arguments);
+    ValidateRun run;
+    while (child.read(run.output, kReadMilliseconds)) {}
+    const host::ChildExit exit = child.wait();
+    run.exitStatus = exit.status;
+    run.crashed = exit.crashed;
+    std::size_t start = 0;
+    while (start < run.output.size()) {
+        std::size_t end = run.output.find('\n', start);
+        if (end == std::string::npos) end = run.output.size();
+        std::string line = run.output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        run.lines.push_back(line);
+        start = end + 1;
+    }
+    return run;
+}
+
+std::optional<Report> readReport(const std::string& output) {
+    std::string error;
+    const std::optional<Json> document = readJson(output, &error);
+    if (!document) {
+        ADD_FAILURE() << "not well-formed JSON (" << error << "):\n" << output;
+        return std::nullopt;
+    }
+    Report report;
+    const Json* checks = document->find("checks");
+    const std::optional<std::string> library = textMember(*document, "library");
+    const std::optional<double> seed = numberMember(*document, "seed");
+    const std::optional<double> passed = numberMember(*document, "passed");
+    const std::optional<double> failed = numberMember(*document, "failed");
+    const std::optional<double> skipped = numberMember(*document, "skipped");
+    if (document->type != Json::Type::Object || checks == nullptr || checks->type != Json::Type::Array ||
+        !library || !seed || !passed || !failed || !skipped) {
+        ADD_FAILURE() << "the report lacks a member or has one of the wrong type:\n" << output;
+        return std::nullopt;
+    }
+    report.library = *library;
+    report.seed = *seed;
+    report.passed = static_cast<int>(*passed);
+    report.failed = static_cast<int>(*failed);
+    report.skipped = static_cast<int>(*skipped);
+    for (const Json& check : checks->items) {
+        const std::optional<std::string> name = textMember(check, "name");
+        const std::optional<std::string> verdict = textMember(check, "verdict");
+        const std::optional<std::string> detail = textMember(check, "detail");
+        if (!name || !verdict || !detail || !numberMember(check, "milliseconds")) {
+            ADD_FAILURE() << "a check of the report lacks a member:\n" << output;
+            return std::nullopt;
+        }
+        report.checks.push_back({*name, *verdict, *detail});
+    }
+    return report;
+}
+
+} // namespace validatetest
