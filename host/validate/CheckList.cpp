@@ -35,7 +35,7 @@ constexpr CheckDefinition kChecks[] = {
     {"processing.guard-samples", "nothing is written outside the samples of the call (guard samples)",
      &checks::guardSamples},
     {"processing.input-untouched",
-     "input buffers are left alone, or rewritten only with values that change nothing (a clamp)",
+     "no process call writes into an input buffer",
      &checks::inputUntouched},
     {"processing.in-place", "an output sharing an input's buffer gives the same samples as its own buffer",
      &checks::inPlace},

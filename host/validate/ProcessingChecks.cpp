@@ -159,77 +159,36 @@ void guardSamples(CheckContext& context) {
     context.note(std::to_string(calls) + " calls");
 }
 
-// A module may write into its inputs only what it would read there anyway (the rescaler clamps
-// its Input in place): a twin with the same history, given the rewritten samples, must compute
-// the same output and leave them as they are.
+// Input buffers belong to the host and are usually another module's output, read by
+// everything wired to it: a module must not write into them at all.
 void inputUntouched(CheckContext& context) {
     std::vector<int> inputs;
     requireInputs(context, inputs);
-    const std::vector<int> outputs = pinsWhere(context.pins(), &isAudioOutput);
     const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
     AudioProbe probe(context.library(), optionsFor(schedule));
-    AudioProbe twin(context.library(), optionsFor(schedule));
-    int rewrites = 0;
     int calls = 0;
     for (const ScheduleStep& step : schedule.steps) {
         if (step.kind != ScheduleStep::Kind::Process) {
             applyStep(probe, step);
-            applyStep(twin, step);
             continue;
         }
         ++calls;
-        const int blockSize = probe.blockSize();
         const std::size_t first = static_cast<std::size_t>(step.offset);
         const std::size_t last = first + static_cast<std::size_t>(step.samples);
         std::vector<std::vector<float>> given;
         for (int pin : inputs) given.emplace_back(probe.block(pin).begin(), probe.block(pin).end());
         probe.process(step.offset, step.samples);
-
-        std::string firstWrite;
-        for (std::size_t k = 0; k < inputs.size() && firstWrite.empty(); ++k) {
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
             const std::span<float> now = probe.block(inputs[k]);
             for (std::size_t i = first; i < last; ++i) {
                 if (bits(now[i]) == bits(given[k][i])) continue;
-                firstWrite = pinLabel(probe.pins()[inputs[k]]) + " sample " + std::to_string(i) + " (" +
-                             sampleValue(given[k][i]) + " became " + sampleValue(now[i]) + ")";
-                break;
-            }
-        }
-        // The twin gets what the probe's inputs hold now: the rewritten samples, if any.
-        for (int pin : inputs) {
-            const std::span<float> from = probe.block(pin);
-            std::copy(from.begin(), from.end(), twin.block(pin).begin());
-        }
-        std::vector<std::vector<float>> rewritten;
-        for (int pin : inputs) rewritten.emplace_back(twin.block(pin).begin(), twin.block(pin).end());
-        twin.process(step.offset, step.samples);
-        if (firstWrite.empty()) continue;
-        ++rewrites;
-        const std::string written = callLabel(step, blockSize) + " wrote into input " + firstWrite;
-        for (int pin : outputs) {
-            for (std::size_t i = first; i < last; ++i) {
-                const float expected = probe.block(pin)[i];
-                const float got = twin.block(pin)[i];
-                if (bits(expected) == bits(got)) continue;
-                fail(written + ", and what it wrote changes the result: processed again, " +
-                     pinLabel(probe.pins()[pin]) + " sample " + std::to_string(i) + " is " +
-                     sampleValue(got) + " instead of " + sampleValue(expected));
-            }
-        }
-        for (std::size_t k = 0; k < inputs.size(); ++k) {
-            const std::span<float> now = twin.block(inputs[k]);
-            for (std::size_t i = first; i < last; ++i) {
-                if (bits(now[i]) == bits(rewritten[k][i])) continue;
-                fail(written + ", and processed again it rewrites " + pinLabel(probe.pins()[inputs[k]]) +
-                     " sample " + std::to_string(i) + " once more (" + sampleValue(rewritten[k][i]) +
-                     " became " + sampleValue(now[i]) + ")");
+                fail(callLabel(step, probe.blockSize()) + " wrote into input " +
+                     pinLabel(probe.pins()[inputs[k]]) + " sample " + std::to_string(i) + " (" +
+                     sampleValue(given[k][i]) + " became " + sampleValue(now[i]) + ")");
             }
         }
     }
-    context.note(std::to_string(calls) + " calls" +
-                 (rewrites > 0 ? ", " + std::to_string(rewrites) +
-                                     " of them rewrote inputs without changing the result"
-                               : ""));
+    context.note(std::to_string(calls) + " calls");
 }
 
 void inPlace(CheckContext& context) {
