@@ -23,7 +23,10 @@ inline bool isPassThrough(float lowIn, float highIn) { return !(lowIn < highIn |
 
 RescaleFactors makeRescaleFactors(float lowIn, float highIn, float lowOut, float highOut);
 
-// [audio thread] out[i] = clamp-and-map(in[i]) for i in [0, count); `in` is never written.
+// [audio thread] out[i] = clamp-and-map(in[i]) for i in [0, count), in increasing order; `in`
+// is never written. Runs the kernel chosen for this processor (KernelSelection.h); reads and
+// writes nothing outside the block, allocates nothing. `out` may be `in` itself; an `out`
+// that starts inside the block after `in` gets the one-sample-at-a-time order.
 void rescaleSamples(const float* in, float* out, int count, const RescaleFactors& factors);
 
 // One sample, the reference order of operations the kernels must match bit for bit.

@@ -1,0 +1,39 @@
+#include "BenchSubject.h"
+
+#include <chrono>
+
+#include "rescaler/KernelSelection.h"
+
+namespace {
+constexpr std::chrono::milliseconds kWarmUp{500};
+constexpr int kWarmUpBlock = 1024;
+} // namespace
+
+std::vector<BenchVariant> benchVariants(MakeModuleEntry library) {
+    std::vector<BenchVariant> variants;
+    variants.push_back({kMemcpyVariantName, SubjectKind::Memcpy});
+    variants.push_back({kScalarLoopVariantName, SubjectKind::ScalarLoop});
+    if (library != nullptr) {
+        variants.push_back({"module, library (auto)", SubjectKind::Module, library});
+    }
+    for (KernelIsa isa : availableKernels()) {
+        variants.push_back({std::string("module, ") + kernelIsaName(isa), SubjectKind::Module,
+                            &makeCoreRescaler, true, isa});
+    }
+    return variants;
+}
+
+BenchSubject::BenchSubject(const BenchVariant& variant, BenchWorkload& work)
+    : kind(variant.kind), workload(work), count(work.sampleCount()),
+      bytes(static_cast<std::size_t>(work.sampleCount()) * sizeof(float)) {
+    if (kind != SubjectKind::Module) return;
+    if (variant.forceKernel) setRescaleKernel(variant.kernel);
+    hosted = std::make_unique<HostedRescaler>(variant.makeModule, workload);
+}
+
+void warmUpProcessor() {
+    BenchWorkload workload(InputKind::InRange, kWarmUpBlock);
+    BenchSubject subject({kScalarLoopVariantName, SubjectKind::ScalarLoop}, workload);
+    const auto end = std::chrono::steady_clock::now() + kWarmUp;
+    while (std::chrono::steady_clock::now() < end) subject.runBlock();
+}

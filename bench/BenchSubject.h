@@ -1,0 +1,63 @@
+// One thing being timed on one workload: memcpy of the same bytes, the scalar loop, or the
+// rescaler's process function called as the host calls it (from the real library or from
+// rescaler_core with one kernel forced).
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchTable.h"
+#include "BenchWorkload.h"
+#include "HostedRescaler.h"
+#include "ScalarRescaleLoop.h"
+#include "rescaler/KernelIsa.h"
+
+enum class SubjectKind { Memcpy, ScalarLoop, Module };
+
+struct BenchVariant {
+    std::string name;
+    SubjectKind kind;
+    MakeModuleEntry makeModule = nullptr; // Module only
+    bool forceKernel = false;             // rescaler_core only: the library picks its own
+    KernelIsa kernel = KernelIsa::Scalar;
+};
+
+// memcpy, the scalar loop, the library's module when `library` is given, then the core's
+// module with each kernel this machine runs.
+std::vector<BenchVariant> benchVariants(MakeModuleEntry library);
+
+// Keeps the processor busy for a moment first, so that the first cases are not timed while
+// its clock is still rising.
+void warmUpProcessor();
+
+class BenchSubject {
+public:
+    BenchSubject(const BenchVariant& variant, BenchWorkload& workload);
+
+    bool ready() const { return kind != SubjectKind::Module || hosted->valid(); }
+    int hostRequests() const { return hosted ? hosted->hostRequests() : 0; }
+
+    // One block of the workload's size.
+    void runBlock() {
+        switch (kind) {
+        case SubjectKind::Memcpy:
+            std::memcpy(workload.output.data(), workload.input.data(), bytes);
+            break;
+        case SubjectKind::ScalarLoop:
+            scalarRescaleLoop(workload.pinBuffer(0), workload.pinBuffer(1), workload.pinBuffer(2),
+                              workload.pinBuffer(3), workload.pinBuffer(4), workload.output.data(),
+                              count);
+            break;
+        case SubjectKind::Module: hosted->process(count); break;
+        }
+    }
+
+private:
+    SubjectKind kind;
+    BenchWorkload& workload;
+    int count;
+    std::size_t bytes;
+    std::unique_ptr<HostedRescaler> hosted;
+};

@@ -1,0 +1,33 @@
+// Collects nanoseconds per sample for every (variant, input kind, block size) and prints them
+// with their ratios to memcpy and to the scalar loop.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchWorkload.h"
+
+inline constexpr const char* kMemcpyVariantName = "memcpy";
+inline constexpr const char* kScalarLoopVariantName = "scalar loop";
+
+class BenchTable {
+public:
+    void add(const std::string& variant, InputKind kind, int blockSize, double nsPerSample);
+
+    // Three tables per input kind: ns per sample, time over memcpy's (1.00: as fast as the
+    // copy), and speed-up over the scalar loop.
+    void print(std::FILE* out, const char* title) const;
+
+private:
+    struct Entry {
+        std::string variant;
+        InputKind kind;
+        int blockSize;
+        double nsPerSample;
+    };
+    const Entry* find(const std::string& variant, InputKind kind, int blockSize) const;
+
+    std::vector<Entry> entries;
+    std::vector<std::string> variants; // in the order they first appeared
+};

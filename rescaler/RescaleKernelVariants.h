@@ -1,0 +1,37 @@
+// The kernel built for each instruction set. Internal to the rescaler: callers go through
+// rescaleSamples, tests through KernelSelection.h.
+#pragma once
+
+#include "RescaleKernel.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#define RESCALE_KERNEL_X86 1
+#else
+#define RESCALE_KERNEL_X86 0
+#endif
+
+// The 32-bit host may call with a stack aligned to 4 bytes only; the vector kernels realign
+// it on entry rather than trust it. (Spills wider than 16 bytes realign further themselves.)
+#if defined(__i386__)
+#define RESCALE_KERNEL_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define RESCALE_KERNEL_ENTRY
+#endif
+
+// The AVX kernels check this many samples before choosing the straight or the clamping path:
+// long enough that the choice is rarely mispredicted when clamped samples are scattered, short
+// enough that a clamped sample sends few others down the slower path.
+inline constexpr int kRescaleCheckGroup = 64;
+
+// Same contract as rescaleSamples, with count > 0 and no forward overlap of `out` into `in`.
+using RescaleKernelFn = void (*)(const float* in, float* out, int count, const RescaleFactors& f);
+
+void rescaleSamplesScalar(const float* in, float* out, int count, const RescaleFactors& f);
+#if RESCALE_KERNEL_X86
+void rescaleSamplesSse2(const float* in, float* out, int count, const RescaleFactors& f);
+void rescaleSamplesAvx2(const float* in, float* out, int count, const RescaleFactors& f);
+void rescaleSamplesAvx512(const float* in, float* out, int count, const RescaleFactors& f);
+#endif
+
+// The kernel rescaleSamples runs now; picks the best one on first use.
+RescaleKernelFn activeRescaleKernelFunction();

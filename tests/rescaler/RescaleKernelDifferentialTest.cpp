@@ -1,0 +1,384 @@
+// The rescaler's kernels against the plain reference in ReferenceRescale.h, bit for bit, for
+// every instruction set this machine runs (forced one at a time): random blocks through the
+// process function as the host calls it, documented values, blocks at page edges, outputs on
+// top of the input, a host's misaligned stack, and no allocation or host request per block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "GuardedPages.h"
+#include "ReferenceRescale.h"
+#include "RescalerOnTestHost.h"
+#include "SampleSource.h"
+#include "SkewedStackCall.h"
+#include "rescaler/KernelSelection.h"
+#include "rescaler/RescaleKernel.h"
+
+namespace {
+
+constexpr long long kDefaultSamplesPerKernel = 10'000'000;
+constexpr std::uint64_t kDefaultSeed = 0x5DEECE66Du;
+constexpr int kLongestBlock = 4100;
+constexpr int kLargestOffset = 63;
+constexpr int kTrailingFloats = 64;
+constexpr int kBufferLength = kLargestOffset + kLongestBlock + kTrailingFloats;
+// A signalling NaN: no kernel produces one, so any write outside the block shows.
+constexpr std::uint32_t kUntouched = 0x7FBADBADu;
+constexpr int kReportedMismatches = 5;
+
+std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// Two NaNs count as equal where the arithmetic makes them (payloads may differ between
+// instruction sets); copies must keep every bit.
+bool sameResult(float expected, float actual, bool copied) {
+    if (!copied && std::isnan(expected) && std::isnan(actual)) return true;
+    return bits(expected) == bits(actual);
+}
+
+long long environmentNumber(const char* name, long long fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    return std::strtoll(text, nullptr, 0);
+}
+
+std::string describe(const BlockBounds& b) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "lowIn %a (0x%08x) highIn %a (0x%08x) lowOut %a (0x%08x) highOut %a (0x%08x)",
+                  b.lowIn, bits(b.lowIn), b.highIn, bits(b.highIn), b.lowOut, bits(b.lowOut),
+                  b.highOut, bits(b.highOut));
+    return text;
+}
+
+// The six pin buffers of one module object, in pin order.
+struct PinBuffers {
+    explicit PinBuffers(int length) {
+        for (std::vector<float>& buffer : storage)
+            buffer.assign(static_cast<std::size_t>(length), 0.0f);
+        for (int pin = 0; pin < kRescalerPinCount; ++pin) pointers[pin] = storage[pin].data();
+    }
+    std::vector<float>& operator[](int pin) { return storage[pin]; }
+    void setBounds(int position, const BlockBounds& b) {
+        storage[kRescalerLowIn][position] = b.lowIn;
+        storage[kRescalerHighIn][position] = b.highIn;
+        storage[kRescalerLowOut][position] = b.lowOut;
+        storage[kRescalerHighOut][position] = b.highOut;
+    }
+    void fillOutput(std::uint32_t pattern) {
+        std::fill(storage[kRescalerOutput].begin(), storage[kRescalerOutput].end(),
+                  std::bit_cast<float>(pattern));
+    }
+
+    std::vector<float> storage[kRescalerPinCount];
+    float* pointers[kRescalerPinCount] = {};
+};
+
+class KernelDifferential : public ::testing::TestWithParam<KernelIsa> {
+protected:
+    void SetUp() override { ASSERT_TRUE(setRescaleKernel(GetParam())); }
+    void TearDown() override { setRescaleKernel(bestRescaleKernel()); }
+};
+
+// ---- random blocks through the process function ----
+
+TEST_P(KernelDifferential, RandomBlocksThroughTheProcessFunctionMatchTheReference) {
+    const long long wanted = environmentNumber("RESCALER_DIFF_SAMPLES", kDefaultSamplesPerKernel);
+    const auto seed =
+        static_cast<std::uint64_t>(environmentNumber("RESCALER_DIFF_SEED", kDefaultSeed));
+    SampleSource source(seed);
+
+    PinBuffers pins(kBufferLength);
+    // Everything outside the block's first position is noise the module must not read as a
+    // bound, and input it must not touch.
+    for (int pin = kRescalerInput; pin < kRescalerOutput; ++pin) {
+        for (float& x : pins[pin]) x = source.anyBits();
+    }
+    pins.fillOutput(kUntouched);
+    RescalerOnTestHost host(pins.pointers);
+    ASSERT_TRUE(host.valid());
+
+    std::vector<float> expected(kLongestBlock);
+    std::vector<float> before[kRescalerOutput];
+    long long checked = 0;
+    long long blocks = 0;
+    int mismatches = 0;
+    while (checked < wanted && mismatches < kReportedMismatches) {
+        const int offset = source.below(kLargestOffset + 1);
+        const int count = source.count(kLongestBlock);
+        const BlockBounds b = source.bounds();
+        const BlockBounds noise = {pins[kRescalerLowIn][offset], pins[kRescalerHighIn][offset],
+                                   pins[kRescalerLowOut][offset], pins[kRescalerHighOut][offset]};
+        pins.setBounds(offset, b);
+        for (int i = 0; i < count; ++i) pins[kRescalerInput][offset + i] = source.sample(b);
+        for (int pin = kRescalerInput; pin < kRescalerOutput; ++pin) before[pin] = pins[pin];
+        referenceRescale(pins[kRescalerInput].data() + offset, expected.data(), count, b);
+
+        host.process(offset, count);
+
+        const bool copied = boundsPassThrough(b);
+        const std::vector<float>& output = pins[kRescalerOutput];
+        for (int i = 0; i < count && mismatches < kReportedMismatches; ++i) {
+            const float actual = output[offset + i];
+            if (sameResult(expected[i], actual, copied)) continue;
+            ++mismatches;
+            ADD_FAILURE() << "block " << blocks << " (seed " << seed << ", offset " << offset
+                          << ", count " << count << ", " << describe(b) << "): sample " << i
+                          << " input 0x" << std::hex << bits(pins[kRescalerInput][offset + i])
+                          << " expected 0x" << bits(expected[i]) << " got 0x" << bits(actual);
+        }
+        for (int i = 0; i < kBufferLength; ++i) {
+            if (i == offset) i += count;
+            if (i >= kBufferLength) break;
+            if (bits(output[i]) != kUntouched) {
+                ++mismatches;
+                ADD_FAILURE() << "block " << blocks << " (offset " << offset << ", count " << count
+                              << ") wrote outside itself, at position " << i;
+                break;
+            }
+        }
+        for (int pin = kRescalerInput; pin < kRescalerOutput; ++pin) {
+            if (std::memcmp(pins[pin].data(), before[pin].data(),
+                            pins[pin].size() * sizeof(float)) != 0) {
+                ++mismatches;
+                ADD_FAILURE() << "block " << blocks << " changed the buffer of pin " << pin;
+            }
+        }
+
+        std::fill_n(pins[kRescalerOutput].begin() + offset, count,
+                    std::bit_cast<float>(kUntouched));
+        pins.setBounds(offset, noise);
+        checked += count;
+        ++blocks;
+    }
+    EXPECT_GE(checked, wanted);
+    EXPECT_EQ(host.hostRequests(), 0);
+    std::printf("[ %-8s ] %lld samples in %lld blocks, seed %llu\n", kernelIsaName(GetParam()),
+                checked, blocks, static_cast<unsigned long long>(seed));
+}
+
+// ---- documented values ----
+
+struct DocumentedCase {
+    const char* name;
+    BlockBounds bounds;
+    float input;
+    float expected;
+};
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr BlockBounds kDefaults = {0.0f, 10.0f, -5.0f, 5.0f};
+constexpr BlockBounds kExample1 = {0.0f, 10.0f, -3.6f, 15.0f};
+constexpr BlockBounds kExample2 = {-7.5f, 12.0f, 4.3f, 8.5f};
+constexpr BlockBounds kInvertedIn = {10.0f, 0.0f, -5.0f, 5.0f};
+constexpr BlockBounds kInvertedOut = {0.0f, 10.0f, 5.0f, -5.0f};
+constexpr BlockBounds kNoOffsetFalling = {0.0f, 10.0f, 0.0f, -10.0f};
+constexpr BlockBounds kOutSpanOverflows = {0.0f, 10.0f, -3e38f, 3e38f};
+
+const DocumentedCase kDocumentedCases[] = {
+    {"defaults, 2.5", kDefaults, 2.5f, -2.5f},
+    {"defaults, 5 is 5 * 2^-25, not 0", kDefaults, 5.0f, 1.49011612e-07f},
+    {"defaults, 10 is just above 5", kDefaults, 10.0f, 5.00000048f},
+    {"defaults, 12 clamps to 10", kDefaults, 12.0f, 5.00000048f},
+    {"defaults, -3 clamps to 0", kDefaults, -3.0f, -5.0f},
+    {"defaults, NaN takes the lower bound", kDefaults, kNaN, -5.0f},
+    {"defaults, -inf", kDefaults, -kInf, -5.0f},
+    {"defaults, +inf", kDefaults, kInf, 5.00000048f},
+    {"example 1, 5", kExample1, 5.0f, 5.70000076f},
+    {"example 1, 0", kExample1, 0.0f, -3.59999990f},
+    {"example 1, 10", kExample1, 10.0f, 15.0000010f},
+    {"example 2, 12", kExample2, 12.0f, 8.5f},
+    {"inverted input range, 3 takes lo", kInvertedIn, 3.0f, -5.0f},
+    {"inverted input range, 12 takes hi", kInvertedIn, 12.0f, 5.00000048f},
+    {"inverted input range, 10 takes hi", kInvertedIn, 10.0f, 5.00000048f},
+    {"inverted output range, 0", kInvertedOut, 0.0f, 5.0f},
+    {"inverted output range, 10", kInvertedOut, 10.0f, -5.00000048f},
+    {"no offset, falling: 0 gives -0", kNoOffsetFalling, 0.0f, -0.0f},
+    {"no offset, falling: below gives -0", kNoOffsetFalling, -1.0f, -0.0f},
+    {"no offset, falling: -0 is not below 0, so it is not replaced and gives +0", kNoOffsetFalling,
+     -0.0f, 0.0f},
+    {"NaN low out", {0.0f, 10.0f, kNaN, 5.0f}, 3.0f, kNaN},
+    {"NaN high out", {0.0f, 10.0f, -5.0f, kNaN}, 3.0f, kNaN},
+    {"output span overflows, above lo", kOutSpanOverflows, 5.0f, kInf},
+    {"output span overflows, at lo", kOutSpanOverflows, 0.0f, kNaN},
+    {"output span overflows, below lo", kOutSpanOverflows, -1.0f, kNaN},
+    {"equal bounds copy a NaN payload",
+     {3.0f, 3.0f, -5.0f, 5.0f},
+     std::bit_cast<float>(0x7FA00001u),
+     std::bit_cast<float>(0x7FA00001u)},
+    {"+0 and -0 bounds are equal", {0.0f, -0.0f, -5.0f, 5.0f}, -0.0f, -0.0f},
+    {"NaN low in copies", {kNaN, 10.0f, -5.0f, 5.0f}, -kInf, -kInf},
+    {"NaN high in copies", {0.0f, kNaN, -5.0f, 5.0f}, 1e-45f, 1e-45f},
+};
+
+// Through vector steps, groups and the tail alike.
+constexpr int kDocumentedRun = 67;
+constexpr int kDocumentedOffset = 5;
+
+TEST(ReferenceRescale, GivesTheDocumentedValues) {
+    for (const DocumentedCase& c : kDocumentedCases) {
+        SCOPED_TRACE(c.name);
+        float actual = 0.0f;
+        referenceRescale(&c.input, &actual, 1, c.bounds);
+        EXPECT_TRUE(sameResult(c.expected, actual, boundsPassThrough(c.bounds)))
+            << std::hex << "expected 0x" << bits(c.expected) << " got 0x" << bits(actual);
+    }
+}
+
+TEST_P(KernelDifferential, DocumentedValuesComeOutExactly) {
+    PinBuffers pins(kDocumentedOffset + kDocumentedRun);
+    RescalerOnTestHost host(pins.pointers);
+    ASSERT_TRUE(host.valid());
+    for (const DocumentedCase& c : kDocumentedCases) {
+        SCOPED_TRACE(c.name);
+        pins.setBounds(kDocumentedOffset, c.bounds);
+        std::fill(pins[kRescalerInput].begin(), pins[kRescalerInput].end(), c.input);
+        pins.fillOutput(kUntouched);
+        host.process(kDocumentedOffset, kDocumentedRun);
+        for (int i = 0; i < kDocumentedRun; ++i) {
+            const float actual = pins[kRescalerOutput][kDocumentedOffset + i];
+            ASSERT_TRUE(sameResult(c.expected, actual, boundsPassThrough(c.bounds)))
+                << "sample " << i << std::hex << ": expected 0x" << bits(c.expected) << " got 0x"
+                << bits(actual);
+        }
+        EXPECT_EQ(bits(pins[kRescalerOutput][kDocumentedOffset - 1]), kUntouched);
+    }
+}
+
+// ---- the edges of the block ----
+
+// Bounds that map rather than copy, so that the kernel itself runs.
+BlockBounds mappingBounds(SampleSource& source) {
+    BlockBounds b = source.bounds();
+    while (boundsPassThrough(b)) b = source.bounds();
+    return b;
+}
+
+TEST_P(KernelDifferential, BlocksAtPageEdgesReadAndWriteNothingOutside) {
+    constexpr int kPageFloats = 4096;
+    GuardedPages input(kPageFloats);
+    GuardedPages output(kPageFloats);
+    ASSERT_TRUE(input.valid() && output.valid());
+    SampleSource source(kDefaultSeed + 1);
+    std::vector<int> counts;
+    for (int n = 0; n <= 80; ++n) counts.push_back(n);
+    for (int n : {127, 128, 129, 255, 256, 257, 1000, 1023, 1024, 1025, kPageFloats})
+        counts.push_back(n);
+
+    std::vector<float> expected(kPageFloats);
+    for (int count : counts) {
+        for (bool atEnd : {true, false}) {
+            SCOPED_TRACE(std::to_string(count) + (atEnd ? " samples ending at a guard page"
+                                                        : " samples starting after a guard page"));
+            float* in = atEnd ? input.atEnd(count) : input.atStart();
+            float* out = atEnd ? output.atEnd(count) : output.atStart();
+            const BlockBounds b = mappingBounds(source);
+            for (int i = 0; i < count; ++i) in[i] = source.sample(b);
+            referenceRescale(in, expected.data(), count, b);
+            rescaleSamples(in, out, count,
+                           makeRescaleFactors(b.lowIn, b.highIn, b.lowOut, b.highOut));
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(sameResult(expected[i], out[i], false))
+                    << "sample " << i << " of " << describe(b);
+            }
+        }
+    }
+}
+
+TEST_P(KernelDifferential, ZeroAndNegativeCountsWriteNothing) {
+    PinBuffers pins(kBufferLength);
+    pins.setBounds(7, kDefaults);
+    pins.fillOutput(kUntouched);
+    RescalerOnTestHost host(pins.pointers);
+    ASSERT_TRUE(host.valid());
+    for (int count : {0, -1, -64}) {
+        host.process(7, count);
+        for (float x : pins[kRescalerOutput]) ASSERT_EQ(bits(x), kUntouched) << "count " << count;
+    }
+}
+
+// In place, and shifted either way: every result as if the samples were taken one at a time.
+TEST_P(KernelDifferential, OutputOnOrBesideTheInputGivesTheInOrderResult) {
+    constexpr int kMargin = 40;
+    constexpr int kCount = 1000 + 13;
+    SampleSource source(kDefaultSeed + 2);
+    for (int shift : {-33, -17, -8, -5, -1, 0, 1, 3, 8, 17, 33}) {
+        SCOPED_TRACE("output at input + " + std::to_string(shift));
+        const BlockBounds b = mappingBounds(source);
+        std::vector<float> actual(kCount + 2 * kMargin);
+        for (float& x : actual) x = source.sample(b);
+        std::vector<float> expected = actual;
+        referenceRescale(expected.data() + kMargin, expected.data() + kMargin + shift, kCount, b);
+        rescaleSamples(actual.data() + kMargin, actual.data() + kMargin + shift, kCount,
+                       makeRescaleFactors(b.lowIn, b.highIn, b.lowOut, b.highOut));
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            ASSERT_TRUE(sameResult(expected[i], actual[i], false))
+                << "position " << i << " of " << describe(b);
+        }
+    }
+}
+
+// ---- what the host may do to the call ----
+
+TEST_P(KernelDifferential, HostCallingWithAMisalignedStack) {
+    if (!canSkewStack()) GTEST_SKIP() << "only the 32-bit build can be called this way";
+    constexpr int kOffset = 3;
+    constexpr int kCount = 517;
+    SampleSource source(kDefaultSeed + 3);
+    PinBuffers pins(kOffset + kCount);
+    RescalerOnTestHost host(pins.pointers);
+    ASSERT_TRUE(host.valid());
+    std::vector<float> expected(kCount);
+    for (int skew : {4, 8, 12, 0}) {
+        SCOPED_TRACE("stack " + std::to_string(skew) + " bytes below a 16-byte boundary");
+        const BlockBounds b = mappingBounds(source);
+        pins.setBounds(kOffset, b);
+        for (int i = 0; i < kCount; ++i) pins[kRescalerInput][kOffset + i] = source.sample(b);
+        referenceRescale(pins[kRescalerInput].data() + kOffset, expected.data(), kCount, b);
+        callWithSkewedStack(host.processFunction(), host.object(), kOffset, kCount, skew);
+        for (int i = 0; i < kCount; ++i) {
+            ASSERT_TRUE(sameResult(expected[i], pins[kRescalerOutput][kOffset + i], false))
+                << "sample " << i;
+        }
+    }
+}
+
+TEST_P(KernelDifferential, ProcessFunctionNeitherAllocatesNorCallsTheHost) {
+    constexpr int kCount = 1024;
+    SampleSource source(kDefaultSeed + 4);
+    PinBuffers pins(kCount);
+    RescalerOnTestHost host(pins.pointers);
+    ASSERT_TRUE(host.valid());
+    const BlockBounds cases[] = {
+        kDefaults, kInvertedIn, {3.0f, 3.0f, -5.0f, 5.0f}, mappingBounds(source)};
+    for (const BlockBounds& b : cases) {
+        for (int i = 0; i < kCount; ++i) {
+            pins.setBounds(i, b);
+            pins[kRescalerInput][i] = source.sample(b);
+        }
+        const std::size_t allocationsBefore = rescalertest::allocationCount();
+        for (int offset = 0; offset < kCount; offset += 256) host.process(offset, 256);
+        host.process(0, kCount);
+        EXPECT_EQ(rescalertest::allocationCount(), allocationsBefore) << describe(b);
+    }
+    EXPECT_EQ(host.hostRequests(), 0);
+}
+
+std::string kernelName(const ::testing::TestParamInfo<KernelIsa>& info) {
+    return kernelIsaName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKernelHere, KernelDifferential,
+                         ::testing::ValuesIn(availableKernels()), kernelName);
+
+} // namespace
