@@ -1,27 +1,13 @@
 #include "AudioInstance.h"
 
-#include <cstring>
-
 #include "HostError.h"
 #include "LoadErrors.h"
+#include "PinMember.h"
 #include "RealtimeSection.h"
 #include "framework/Event.h"
 #include "framework/Opcodes.h"
 
 namespace host {
-namespace {
-template <class T>
-void store(void* member, T value) {
-    std::memcpy(member, &value, sizeof value);
-}
-
-template <class T>
-T load(const void* member) {
-    T value;
-    std::memcpy(&value, member, sizeof value);
-    return value;
-}
-} // namespace
 
 AudioInstance::AudioInstance(const ModuleLibrary& library, HostCallback callback, void* hostHandle,
                              int blockSize, bool honourSleepRequests)
@@ -75,53 +61,15 @@ void AudioInstance::writeMember(int pin, const PinValue& value) {
     // Once closed, the members are freed memory.
     if (moduleHandle == nullptr || !pinTable.contains(pin)) return;
     const PinInfo& info = pinTable[pin];
-    if (info.valuePtr == nullptr) return;
-    switch (info.dataType) {
-    case PinDataType::List:
-        store(info.valuePtr, static_cast<std::int16_t>(value.integer));
-        break;
-    case PinDataType::Boolean:
-        store(info.valuePtr, static_cast<std::uint8_t>(value.integer != 0 ? 1 : 0));
-        break;
-    case PinDataType::Float:
-        store(info.valuePtr, value.real);
-        break;
-    case PinDataType::Integer:
-        store(info.valuePtr, value.integer);
-        break;
-    case PinDataType::Audio:
-        store(info.valuePtr, buffers[static_cast<std::size_t>(pin)].data());
-        break;
-    default:
-        break; // a width the host does not know: the member is left alone
+    if (writeValueMember(info, value)) return;
+    if (info.dataType == PinDataType::Audio && info.valuePtr != nullptr) {
+        storeMember(info.valuePtr, buffers[static_cast<std::size_t>(pin)].data());
     }
 }
 
 PinValue AudioInstance::readMember(int pin) const {
-    PinValue value;
-    if (moduleHandle == nullptr || !pinTable.contains(pin)) return value;
-    const PinInfo& info = pinTable[pin];
-    if (info.valuePtr == nullptr) return value;
-    switch (info.dataType) {
-    case PinDataType::List:
-        value.integer = load<std::int16_t>(info.valuePtr);
-        break;
-    case PinDataType::Boolean:
-        value.integer = load<std::uint8_t>(info.valuePtr);
-        break;
-    case PinDataType::Float:
-        value.real = load<float>(info.valuePtr);
-        break;
-    case PinDataType::Integer:
-        value.integer = load<std::int32_t>(info.valuePtr);
-        break;
-    case PinDataType::Audio:
-        value.address = reinterpret_cast<std::uintptr_t>(load<float*>(info.valuePtr));
-        break;
-    default:
-        break;
-    }
-    return value;
+    if (moduleHandle == nullptr || !pinTable.contains(pin)) return PinValue{};
+    return host::readMember(pinTable[pin]);
 }
 
 void AudioInstance::deliver(int plug, std::int32_t plugState) {

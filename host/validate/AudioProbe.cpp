@@ -6,15 +6,12 @@
 
 #include "host/HostError.h"
 #include "host/LoadErrors.h"
+#include "host/PinMember.h"
 #include "host/RealtimeSection.h"
 #include "framework/Opcodes.h"
 
 namespace host {
 namespace {
-template <class T>
-void store(void* member, T value) {
-    std::memcpy(member, &value, sizeof value);
-}
 
 // Recognisable and not a number anything computes: a module that reads a guard sample shows.
 constexpr std::uint32_t kGuardPattern = 0x7FA0A000u;
@@ -69,7 +66,7 @@ void AudioProbe::giveBuffers(const ProbeOptions& options) {
     for (const PinInfo& pin : pinTable) {
         if (pin.dataType != PinDataType::Audio || pin.valuePtr == nullptr) continue;
         std::span<float> samples = block(pin.index);
-        store(pin.valuePtr, samples.empty() ? static_cast<float*>(nullptr) : samples.data());
+        storeMember(pin.valuePtr, samples.empty() ? static_cast<float*>(nullptr) : samples.data());
     }
 }
 
@@ -102,25 +99,8 @@ bool AudioProbe::sameBuffer(int pin, int other) const {
 }
 
 void AudioProbe::writeValue(int pin, const PinValue& value) {
-    if (!pinTable.contains(pin)) return;
-    const PinInfo& info = pinTable[pin];
-    if (info.valuePtr == nullptr) return;
-    switch (info.dataType) {
-    case PinDataType::List:
-        store(info.valuePtr, static_cast<std::int16_t>(value.integer));
-        break;
-    case PinDataType::Boolean:
-        store(info.valuePtr, static_cast<std::uint8_t>(value.integer != 0 ? 1 : 0));
-        break;
-    case PinDataType::Float:
-        store(info.valuePtr, value.real);
-        break;
-    case PinDataType::Integer:
-        store(info.valuePtr, value.integer);
-        break;
-    default:
-        break; // audio members hold the buffer address, set once; unknown widths are left alone
-    }
+    // Audio members hold the buffer address, set once; unknown widths are left alone.
+    if (pinTable.contains(pin)) writeValueMember(pinTable[pin], value);
 }
 
 void AudioProbe::setBlockSize(int samples) {

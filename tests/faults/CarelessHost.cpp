@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "framework/Opcodes.h"
+#include "host/PinMember.h"
 
 namespace faults {
 namespace {
@@ -15,18 +16,6 @@ constexpr HostResult kOversizedClaim = 5000;
 // Fills the capacity behind a list text that is shorter than it, when no terminator is written.
 constexpr char16_t kListPadding = u'z';
 constexpr unsigned char kNoticeScribble = 0xA5;
-
-template <class T>
-void store(void* member, T value) {
-    std::memcpy(member, &value, sizeof value);
-}
-
-template <class T>
-T load(const void* member) {
-    T value;
-    std::memcpy(&value, member, sizeof value);
-    return value;
-}
 
 } // namespace
 
@@ -68,7 +57,7 @@ void CarelessHost::makeAudio() {
         samples.assign(kGuardSamples + kBlockSize + kGuardSamples, std::bit_cast<float>(kGuardBits));
         std::fill_n(samples.begin() + kGuardSamples, kBlockSize, 0.0f);
         if (pin.valuePtr != nullptr) {
-            store<float*>(pin.valuePtr, faults.noBuffers ? nullptr : samples.data() + kGuardSamples);
+            host::storeMember<float*>(pin.valuePtr, faults.noBuffers ? nullptr : samples.data() + kGuardSamples);
         }
     }
 }
@@ -108,27 +97,13 @@ HostResult CarelessHost::closeAudio() {
 
 void CarelessHost::setMember(int pin, std::int32_t integer, float real) {
     if (audio == nullptr || !pinTable.contains(pin)) return;
-    void* member = pinTable[pin].valuePtr;
-    if (member == nullptr) return;
-    switch (pinTable[pin].dataType) {
-    case PinDataType::List: store(member, static_cast<std::int16_t>(integer)); break;
-    case PinDataType::Boolean: store(member, static_cast<std::uint8_t>(integer != 0)); break;
-    case PinDataType::Float: store(member, real); break;
-    case PinDataType::Integer: store(member, integer); break;
-    default: break; // audio members keep their buffers
-    }
+    // Audio members keep their buffers.
+    host::writeValueMember(pinTable[pin], host::PinValue{integer, real, 0});
 }
 
 std::int32_t CarelessHost::integerMember(int pin) const {
     if (audio == nullptr || !pinTable.contains(pin)) return 0;
-    const void* member = pinTable[pin].valuePtr;
-    if (member == nullptr) return 0;
-    switch (pinTable[pin].dataType) {
-    case PinDataType::List: return load<std::int16_t>(member);
-    case PinDataType::Boolean: return load<std::uint8_t>(member);
-    case PinDataType::Integer: return load<std::int32_t>(member);
-    default: return 0;
-    }
+    return host::readMember(pinTable[pin]).integer;
 }
 
 std::span<float> CarelessHost::buffer(int pin) {
