@@ -16,7 +16,7 @@ constexpr std::string_view kNoHeader = "--no-header";
 constexpr int kFloatWidth = 15; // "%.9g" of any float fits
 constexpr int kValueWidth = 6;  // -32768
 
-const CommandSpec kSpec{
+const CommandSyntax kSyntax{
     "choose",
     "choose LIBRARY --list TEXT [--set \"PIN=VALUE\"]... [FLOAT...]",
     "Drive a float-to-list module: each float goes to its float input, and one line shows the\n"
@@ -70,7 +70,7 @@ void printHeader(ChoiceDriver& driver, const std::string& listText, std::ostream
 }
 } // namespace
 
-const CommandSpec& chooseCommandSpec() { return kSpec; }
+const CommandSyntax& chooseCommandSyntax() { return kSyntax; }
 
 std::string choiceRow(const std::string& input, const std::string& value, const std::string& item) {
     char line[64];
@@ -85,9 +85,9 @@ std::string choiceRow(const Choice& choice) {
 
 int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSpec, arguments);
+        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
         if (parsed.helpRequested()) {
-            printHelp(kSpec, io.out);
+            printHelp(kSyntax, io.out);
             return static_cast<int>(kExitOk);
         }
         const auto listText = parsed.value(kList);

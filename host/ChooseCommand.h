@@ -11,7 +11,7 @@
 
 namespace host {
 
-const CommandSpec& chooseCommandSpec();
+const CommandSyntax& chooseCommandSyntax();
 
 // "float  List  item" column widths shared by choose and demo.
 std::string choiceRow(const std::string& input, const std::string& value, const std::string& item);

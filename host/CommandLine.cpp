@@ -32,27 +32,27 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-std::string helpHint(const CommandSpec& spec) {
-    return "run 'modhost " + std::string(spec.name) + " --help' for the options";
+std::string helpHint(const CommandSyntax& syntax) {
+    return "run 'modhost " + std::string(syntax.name) + " --help' for the options";
 }
 
-UsageError unknownOption(const CommandSpec& spec, const std::string& option) {
-    const OptionSpec* closest = nullptr;
+UsageError unknownOption(const CommandSyntax& syntax, const std::string& option) {
+    const OptionSyntax* closest = nullptr;
     std::size_t best = 3; // further than this is no longer a typing slip
-    for (const OptionSpec& candidate : spec.options) {
+    for (const OptionSyntax& candidate : syntax.options) {
         const std::size_t distance = editDistance(option, candidate.name);
         if (distance < best) {
             best = distance;
             closest = &candidate;
         }
     }
-    std::string sentence = std::string(spec.name) + " has no option '" + option + "'; ";
+    std::string sentence = std::string(syntax.name) + " has no option '" + option + "'; ";
     if (closest != nullptr) return UsageError(sentence + "did you mean '" + std::string(closest->name) + "'?");
-    return UsageError(sentence + helpHint(spec));
+    return UsageError(sentence + helpHint(syntax));
 }
 
-const OptionSpec* findOption(const CommandSpec& spec, std::string_view name) {
-    for (const OptionSpec& option : spec.options) {
+const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view name) {
+    for (const OptionSyntax& option : syntax.options) {
         if (option.name == name) return &option;
     }
     return nullptr;
@@ -78,7 +78,7 @@ std::vector<std::string> ParsedArguments::values(std::string_view option) const 
     return found;
 }
 
-ParsedArguments parseArguments(const CommandSpec& spec, std::span<const std::string> arguments) {
+ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std::string> arguments) {
     ParsedArguments parsed;
     for (const std::string& argument : arguments) {
         if (argument == kEndOfOptions) break;
@@ -100,10 +100,10 @@ ParsedArguments parseArguments(const CommandSpec& spec, std::span<const std::str
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const OptionSpec* option = findOption(spec, name);
-        if (option == nullptr) throw unknownOption(spec, name);
+        const OptionSyntax* option = findOption(syntax, name);
+        if (option == nullptr) throw unknownOption(syntax, name);
         if (!option->repeatable && parsed.has(name)) {
-            throw UsageError("option '" + name + "' is given twice; give it once (" + helpHint(spec) + ")");
+            throw UsageError("option '" + name + "' is given twice; give it once (" + helpHint(syntax) + ")");
         }
         std::string value;
         if (option->valueName.empty()) {
@@ -122,23 +122,23 @@ ParsedArguments parseArguments(const CommandSpec& spec, std::span<const std::str
         parsed.given.emplace_back(name, std::move(value));
     }
     const int count = static_cast<int>(parsed.positional.size());
-    if (count < spec.minPositionals) {
-        throw UsageError(std::string(spec.name) + " needs a " + std::string(spec.positionalName) +
-                         "; run 'modhost " + std::string(spec.synopsis) + "'");
+    if (count < syntax.minPositionals) {
+        throw UsageError(std::string(syntax.name) + " needs a " + std::string(syntax.positionalName) +
+                         "; run 'modhost " + std::string(syntax.synopsis) + "'");
     }
-    if (spec.maxPositionals >= 0 && count > spec.maxPositionals) {
-        const std::string& extra = parsed.positional[static_cast<std::size_t>(spec.maxPositionals)];
-        throw UsageError(std::string(spec.name) + " does not know what to do with '" + extra +
-                         "'; run 'modhost " + std::string(spec.synopsis) + "' (" + helpHint(spec) + ")");
+    if (syntax.maxPositionals >= 0 && count > syntax.maxPositionals) {
+        const std::string& extra = parsed.positional[static_cast<std::size_t>(syntax.maxPositionals)];
+        throw UsageError(std::string(syntax.name) + " does not know what to do with '" + extra +
+                         "'; run 'modhost " + std::string(syntax.synopsis) + "' (" + helpHint(syntax) + ")");
     }
     return parsed;
 }
 
-void printHelp(const CommandSpec& spec, std::ostream& out) {
-    out << "usage: modhost " << spec.synopsis << "\n\n" << spec.summary << "\n\noptions:\n";
-    std::vector<OptionSpec> shown = spec.options;
-    shown.push_back(OptionSpec{kHelpLong, "", "show this help and exit"});
-    for (const OptionSpec& option : shown) {
+void printHelp(const CommandSyntax& syntax, std::ostream& out) {
+    out << "usage: modhost " << syntax.synopsis << "\n\n" << syntax.summary << "\n\noptions:\n";
+    std::vector<OptionSyntax> shown = syntax.options;
+    shown.push_back(OptionSyntax{kHelpLong, "", "show this help and exit"});
+    for (const OptionSyntax& option : shown) {
         std::string left = "  " + std::string(option.name);
         if (!option.valueName.empty()) left.append(" ").append(option.valueName);
         out << left;
@@ -151,8 +151,8 @@ void printHelp(const CommandSpec& spec, std::ostream& out) {
         if (option.repeatable) out << " (repeatable)";
         out << '\n';
     }
-    if (!spec.details.empty()) out << '\n' << spec.details;
-    if (!spec.details.empty() && spec.details.back() != '\n') out << '\n';
+    if (!syntax.details.empty()) out << '\n' << syntax.details;
+    if (!syntax.details.empty() && syntax.details.back() != '\n') out << '\n';
 }
 
 } // namespace host

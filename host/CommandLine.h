@@ -17,18 +17,18 @@
 
 namespace host {
 
-struct OptionSpec {
+struct OptionSyntax {
     std::string_view name;      // "--out"
     std::string_view valueName; // "FILE"; empty for an option that takes no value
     std::string_view help;      // one line
     bool repeatable = false;
 };
 
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;     // "render"
     std::string_view synopsis; // what follows "modhost " in the usage line
     std::string_view summary;  // one line: what the subcommand does
-    std::vector<OptionSpec> options;
+    std::vector<OptionSyntax> options;
     std::string_view positionalName; // "LIBRARY", for messages
     int minPositionals = 0;
     int maxPositionals = 0; // -1: any number
@@ -46,7 +46,7 @@ public:
     bool helpRequested() const { return help; }
 
 private:
-    friend ParsedArguments parseArguments(const CommandSpec&, std::span<const std::string>);
+    friend ParsedArguments parseArguments(const CommandSyntax&, std::span<const std::string>);
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> given; // option, value ("" for a flag)
     bool help = false;
@@ -55,9 +55,9 @@ private:
 // "--name VALUE", "--name=VALUE" and flags; "-h"/"--help" anywhere asks for help and wins over
 // every other mistake; "--" ends the options; "-2.5" is a number, not an option. Throws
 // UsageError.
-ParsedArguments parseArguments(const CommandSpec& spec, std::span<const std::string> arguments);
+ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std::string> arguments);
 
-void printHelp(const CommandSpec& spec, std::ostream& out);
+void printHelp(const CommandSyntax& syntax, std::ostream& out);
 
 // Runs `body` (which returns an exit code) and turns what it throws into one line
 // "modhost: <sentence>" on `err` and the matching exit code.

@@ -139,7 +139,7 @@ void printChoiceSweep(const ChoiceSweep& sweep, std::ostream& out) {
     }
 }
 
-const CommandSpec kSpec{
+const CommandSyntax kSyntax{
     "demo",
     "demo [LIBRARY_DIR]",
     "Show both modules on built-in defaults: the rescaler's pins and a ramp through three\n"
@@ -201,13 +201,13 @@ ChoiceSweep runChoiceDemo(const ModuleLibrary& floatToList) {
     return sweep;
 }
 
-const CommandSpec& demoCommandSpec() { return kSpec; }
+const CommandSyntax& demoCommandSyntax() { return kSyntax; }
 
 int runDemoCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSpec, arguments);
+        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
         if (parsed.helpRequested()) {
-            printHelp(kSpec, io.out);
+            printHelp(kSyntax, io.out);
             return static_cast<int>(kExitOk);
         }
         const std::string folder = parsed.positionals().empty() ? executableDirectory() : parsed.positionals()[0];

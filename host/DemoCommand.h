@@ -53,7 +53,7 @@ struct ChoiceSweep {
 // "Check For Valid Choice" at its default. Throws HostError.
 ChoiceSweep runChoiceDemo(const ModuleLibrary& floatToList);
 
-const CommandSpec& demoCommandSpec();
+const CommandSyntax& demoCommandSyntax();
 
 // Arguments after "demo". Prints the tables on `io.out`; returns the exit code.
 int runDemoCommand(std::span<const std::string> arguments, const CommandIo& io);

@@ -45,7 +45,7 @@ void printAbout(const std::string& about, std::ostream& out) {
     }
 }
 
-const CommandSpec kSpec{
+const CommandSyntax kSyntax{
     "info",
     "info LIBRARY [--json]",
     "Show what a module library says about itself: its names and SDK version, the objects it\n"
@@ -66,7 +66,7 @@ const CommandSpec kSpec{
 };
 } // namespace
 
-const CommandSpec& infoCommandSpec() { return kSpec; }
+const CommandSyntax& infoCommandSyntax() { return kSyntax; }
 
 void printModuleSummary(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
                         std::ostream& out) {
@@ -203,9 +203,9 @@ void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const
 
 int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSpec, arguments);
+        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
         if (parsed.helpRequested()) {
-            printHelp(kSpec, io.out);
+            printHelp(kSyntax, io.out);
             return static_cast<int>(kExitOk);
         }
         const ModuleLibrary library(resolveLibraryPath(parsed.positionals()[0]));

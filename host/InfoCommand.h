@@ -12,7 +12,7 @@
 
 namespace host {
 
-const CommandSpec& infoCommandSpec();
+const CommandSyntax& infoCommandSyntax();
 
 // Name, identifier, SDK version, file and the objects the library creates.
 void printModuleSummary(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,

@@ -27,7 +27,7 @@ constexpr int kMaxPoints = 100'000;
 constexpr double kWidening = 0.2;       // of the settings' span, on each side of an audio sweep
 constexpr std::size_t kMaxItemTicks = 12; // more list items than this get numbered ticks
 
-const CommandSpec kSpec{
+const CommandSyntax kSyntax{
     "plot",
     "plot LIBRARY --out FILE.svg [--set \"PIN=VALUE\"]... [--list TEXT] [--range LOW:HIGH] [--points N]",
     "Draw a module's transfer curve as an SVG: for an audio module its first audio output\n"
@@ -187,13 +187,13 @@ PlotData choicePlot(const ModuleLibrary& library, const ParsedArguments& parsed,
 }
 } // namespace
 
-const CommandSpec& plotCommandSpec() { return kSpec; }
+const CommandSyntax& plotCommandSyntax() { return kSyntax; }
 
 int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSpec, arguments);
+        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
         if (parsed.helpRequested()) {
-            printHelp(kSpec, io.out);
+            printHelp(kSyntax, io.out);
             return static_cast<int>(kExitOk);
         }
         const auto outPath = parsed.value(kOut);

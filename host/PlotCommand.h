@@ -9,7 +9,7 @@
 
 namespace host {
 
-const CommandSpec& plotCommandSpec();
+const CommandSyntax& plotCommandSyntax();
 
 int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io);
 int runPlotCommand(std::span<const std::string> arguments);

@@ -93,7 +93,7 @@ const std::string kDetails = std::string(
     "    modhost render \"Vintu Rescaler\" --in voice.wav --out louder.wav --set \"High out=10\"\n"
     "    modhost render \"Vintu Rescaler\" --signal sine --block 256 --set \"High in=5@0.5s\" --out t.csv\n";
 
-const CommandSpec kSpec{
+const CommandSyntax kSyntax{
     "render",
     "render LIBRARY [--in FILE | --signal NAME] [--out FILE] [--set \"PIN=VALUE[@TIME]\"]... "
     "[--block N[@TIME]]... [--rate HZ] [--seconds S]",
@@ -185,8 +185,8 @@ BlockOptions parseBlocks(const std::vector<std::string>& texts) {
     return blocks;
 }
 
-SignalSpec parseSignal(const ParsedArguments& parsed) {
-    SignalSpec signal;
+SignalSettings parseSignal(const ParsedArguments& parsed) {
+    SignalSettings signal;
     if (const auto name = parsed.value(kSignal)) {
         const auto shape = signalShapeNamed(*name);
         if (!shape) {
@@ -205,7 +205,7 @@ SignalSpec parseSignal(const ParsedArguments& parsed) {
     return signal;
 }
 
-std::string describeSource(const ParsedArguments& parsed, const SignalSpec& signal) {
+std::string describeSource(const ParsedArguments& parsed, const SignalSettings& signal) {
     if (const auto file = parsed.value(kIn)) return "'" + *file + "'";
     std::string text = std::string(signalShapeName(signal.shape));
     const bool periodic = signal.shape == SignalShape::Sine || signal.shape == SignalShape::Square ||
@@ -256,7 +256,7 @@ void checkCombinations(const ParsedArguments& parsed) {
 // Everything the command line asks for, checked, with the input file read: all of it before
 // the library is touched.
 struct RenderRequest {
-    SignalSpec signal;
+    SignalSettings signal;
     BlockOptions blocks;
     int rows = kDefaultRows;
     std::optional<std::string> listText;
@@ -388,13 +388,13 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
 }
 } // namespace
 
-const CommandSpec& renderCommandSpec() { return kSpec; }
+const CommandSyntax& renderCommandSyntax() { return kSyntax; }
 
 int runRenderCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSpec, arguments);
+        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
         if (parsed.helpRequested()) {
-            printHelp(kSpec, io.out);
+            printHelp(kSyntax, io.out);
             return static_cast<int>(kExitOk);
         }
         return run(parsed, io);

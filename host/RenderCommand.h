@@ -10,7 +10,7 @@
 
 namespace host {
 
-const CommandSpec& renderCommandSpec();
+const CommandSyntax& renderCommandSyntax();
 
 int runRenderCommand(std::span<const std::string> arguments, const CommandIo& io);
 int runRenderCommand(std::span<const std::string> arguments);

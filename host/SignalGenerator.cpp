@@ -42,18 +42,18 @@ std::string_view signalShapeName(SignalShape shape) {
     return "?";
 }
 
-SignalGenerator::SignalGenerator(const SignalSpec& signal, double sampleRate, std::int64_t length)
-    : spec(signal), rate(sampleRate), samples(length) {}
+SignalGenerator::SignalGenerator(const SignalSettings& signal, double sampleRate, std::int64_t length)
+    : settings(signal), rate(sampleRate), samples(length) {}
 
 float SignalGenerator::at(std::int64_t sample) const {
-    const double low = spec.low;
-    const double high = spec.high;
+    const double low = settings.low;
+    const double high = settings.high;
     const double span = high - low;
     // The phase is kept in [0, 1) from the index, so long renders lose no precision.
-    const double cycles = static_cast<double>(sample) * spec.frequency / rate;
+    const double cycles = static_cast<double>(sample) * settings.frequency / rate;
     const double phase = cycles - std::floor(cycles);
     double value = 0.0;
-    switch (spec.shape) {
+    switch (settings.shape) {
     case SignalShape::Sine:
         value = low + span * 0.5 * (1.0 + std::sin(kTwoPi * phase));
         break;
@@ -61,7 +61,7 @@ float SignalGenerator::at(std::int64_t sample) const {
         value = samples > 1 ? low + span * static_cast<double>(sample) / static_cast<double>(samples - 1) : low;
         break;
     case SignalShape::Noise: {
-        const std::uint64_t bits = mixed(spec.seed * 0x100000001B3ull + static_cast<std::uint64_t>(sample));
+        const std::uint64_t bits = mixed(settings.seed * 0x100000001B3ull + static_cast<std::uint64_t>(sample));
         value = low + span * static_cast<double>(bits >> 11) * 0x1.0p-53;
         break;
     }

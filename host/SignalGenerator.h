@@ -13,7 +13,7 @@ namespace host {
 
 enum class SignalShape { Sine, Ramp, Noise, Square, Saw, Step, Silence };
 
-struct SignalSpec {
+struct SignalSettings {
     SignalShape shape = SignalShape::Sine;
     double frequency = 440.0; // sine, square, saw
     float low = -1.0f;        // every shape moves between low and high
@@ -30,14 +30,14 @@ class SignalGenerator : public SampleSource {
 public:
     // `length` samples: the ramp runs from low to high over exactly that many, the step
     // changes at its middle.
-    SignalGenerator(const SignalSpec& spec, double sampleRate, std::int64_t length);
+    SignalGenerator(const SignalSettings& settings, double sampleRate, std::int64_t length);
 
     float at(std::int64_t sample) const;
     void fill(std::int64_t first, std::span<float> out) const override;
     std::int64_t length() const override { return samples; }
 
 private:
-    SignalSpec spec;
+    SignalSettings settings;
     double rate;
     std::int64_t samples;
 };

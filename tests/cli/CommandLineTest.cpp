@@ -9,11 +9,11 @@
 
 namespace {
 
-using host::CommandSpec;
+using host::CommandSyntax;
 using host::ParsedArguments;
 using host::UsageError;
 
-const CommandSpec kSpec{
+const CommandSyntax kSyntax{
     "try",
     "try THING [--out FILE] [--set X]... [--flag] [NUMBER...]",
     "A subcommand for the tests.",
@@ -28,7 +28,7 @@ const CommandSpec kSpec{
     "Details.\n",
 };
 
-ParsedArguments parse(const std::vector<std::string>& arguments) { return host::parseArguments(kSpec, arguments); }
+ParsedArguments parse(const std::vector<std::string>& arguments) { return host::parseArguments(kSyntax, arguments); }
 
 TEST(CommandLine, SeparatesOptionsFromPositionalsInAnyOrder) {
     const ParsedArguments parsed = parse({"--out", "a.wav", "thing", "--set=x=1", "--flag", "-2.5", "--set", "y"});
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, HelpListsEveryOptionWithItsValueAndTheDetails) {
     std::ostringstream out;
-    host::printHelp(kSpec, out);
+    host::printHelp(kSyntax, out);
     const std::string help = out.str();
     EXPECT_EQ(help.rfind("usage: modhost try THING", 0), 0u);
     for (const char* line : {"--out FILE", "--set X", "a setting (repeatable)", "--flag", "--help", "Details."}) {

@@ -91,13 +91,13 @@ TEST(SampleFiles, FormatFollowsTheName) {
 
 host::SignalGenerator signal(host::SignalShape shape, float low, float high, std::int64_t length,
                              std::uint64_t seed = 1) {
-    host::SignalSpec spec;
-    spec.shape = shape;
-    spec.low = low;
-    spec.high = high;
-    spec.frequency = 1000.0;
-    spec.seed = seed;
-    return host::SignalGenerator(spec, 8000.0, length);
+    host::SignalSettings settings;
+    settings.shape = shape;
+    settings.low = low;
+    settings.high = high;
+    settings.frequency = 1000.0;
+    settings.seed = seed;
+    return host::SignalGenerator(settings, 8000.0, length);
 }
 
 TEST(SignalGenerator, RampRunsFromLowToHighExactly) {

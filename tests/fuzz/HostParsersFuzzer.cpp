@@ -115,7 +115,7 @@ void readListText(const std::string& text) {
 }
 
 void readCommandLine(const std::string& text) {
-    static const host::CommandSpec spec{
+    static const host::CommandSyntax syntax{
         "render",
         "render LIBRARY [options]",
         "renders a signal through a module",
@@ -130,14 +130,14 @@ void readCommandLine(const std::string& text) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) arguments.push_back(line);
     try {
-        const host::ParsedArguments parsed = host::parseArguments(spec, arguments);
+        const host::ParsedArguments parsed = host::parseArguments(syntax, arguments);
         if (!parsed.helpRequested()) FUZZ_CHECK(parsed.positionals().size() <= 2);
         (void)parsed.values("--set");
         (void)parsed.value("--out");
     } catch (const host::UsageError&) {
     }
     std::ostringstream help;
-    host::printHelp(spec, help);
+    host::printHelp(syntax, help);
 }
 
 void readChangeTime(const std::string& text) {
