@@ -28,7 +28,9 @@ BenchSubject::BenchSubject(const BenchVariant& variant, BenchWorkload& work)
       bytes(static_cast<std::size_t>(work.sampleCount()) * sizeof(float)) {
     if (kind != SubjectKind::Module) return;
     if (variant.forceKernel) setRescaleKernel(variant.kernel);
-    hosted = std::make_unique<HostedRescaler>(variant.makeModule, workload);
+    float* buffers[kRescalerPinCount];
+    for (int pin = 0; pin < kRescalerPinCount; ++pin) buffers[pin] = workload.pinBuffer(pin);
+    hosted = std::make_unique<HostedRescaler>(variant.makeModule, buffers);
 }
 
 void warmUpProcessor() {

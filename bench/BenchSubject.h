@@ -10,9 +10,9 @@
 
 #include "BenchTable.h"
 #include "BenchWorkload.h"
-#include "HostedRescaler.h"
 #include "ScalarRescaleLoop.h"
 #include "rescaler/KernelIsa.h"
+#include "tests/support/HostedRescaler.h"
 
 enum class SubjectKind { Memcpy, ScalarLoop, Module };
 
@@ -50,7 +50,7 @@ public:
                               workload.pinBuffer(3), workload.pinBuffer(4), workload.output.data(),
                               count);
             break;
-        case SubjectKind::Module: hosted->process(count); break;
+        case SubjectKind::Module: hosted->process(0, count); break;
         }
     }
 

@@ -1,7 +1,7 @@
 // The real module library, loaded the way the host loads it, for its makeModule export.
 #pragma once
 
-#include "HostedRescaler.h"
+#include "tests/support/HostedRescaler.h"
 
 class ModuleLibraryFile {
 public:

@@ -1,7 +1,6 @@
 #include "AudioInstance.h"
 
 #include "HostError.h"
-#include "LoadErrors.h"
 #include "PinMember.h"
 #include "RealtimeSection.h"
 #include "framework/Event.h"
@@ -16,12 +15,8 @@ AudioInstance::AudioInstance(const ModuleLibrary& library, HostCallback callback
         throw HostError("a block size of " + std::to_string(blockSize) +
                         " samples cannot hold any sample; use a block size of 1 or more");
     }
-    const int kind = static_cast<int>(ModuleKind::Audio);
-    ModuleHandle* made = library.makeModule(ModuleKind::Audio, callback, hostHandle);
-    if (made == nullptr) throw HostError(refusedKindError(library.displayName(), kind));
-    // Without the magic word nothing else in the record can be trusted, not even close.
-    if (made->magic != kAudioHandleMagic) throw HostError(wrongMagicError(library.displayName(), kind));
-    moduleHandle = reinterpret_cast<AudioModuleHandle*>(made);
+    moduleHandle =
+        reinterpret_cast<AudioModuleHandle*>(library.makeCheckedModule(ModuleKind::Audio, callback, hostHandle));
     try {
         pinTable = PinTable::read(moduleHandle, library.displayName());
         buffers.resize(static_cast<std::size_t>(pinTable.size()));

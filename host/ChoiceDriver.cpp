@@ -68,7 +68,7 @@ std::vector<int> ChoiceDriver::settingPins() const {
 std::string ChoiceDriver::valueText(int pin) const {
     const PinInfo& info = pins()[pin];
     const PinValue value = instance->pinValue(pin);
-    if (info.dataType == PinDataType::Float || info.dataType == PinDataType::Audio) return formatFloat(value.real);
+    if (holdsReal(info.dataType)) return formatFloat(value.real);
     if (info.dataType == PinDataType::List && info.listText) {
         const std::vector<ListItem> own = parseListItems(*info.listText);
         if (const ListItem* item = findListItem(own, static_cast<std::int16_t>(value.integer))) return item->text;

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "ChoiceDriver.h"
+#include "CommandLine.h"
 #include "LibraryPath.h"
 #include "NumberText.h"
 
@@ -53,11 +55,22 @@ float parseChoiceInput(const std::string& text, const std::string& where) {
     return *value;
 }
 
+// "float  List  item" in fixed columns.
+std::string choiceRow(const std::string& input, const std::string& value, const std::string& item) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%*s  %*s  ", kFloatWidth, input.c_str(), kValueWidth, value.c_str());
+    return line + item;
+}
+
+std::string choiceRow(const Choice& choice) {
+    return choiceRow(formatFloat(choice.input), std::to_string(choice.value),
+                     choice.item != nullptr ? "\"" + choice.item->text + "\"" : "(none)");
+}
+
 void printHeader(ChoiceDriver& driver, const std::string& listText, std::ostream& out) {
     const PinTable& pins = driver.pins();
-    out << driver.moduleName() << ": each float into pin " << driver.roles().floatInput << " \""
-        << pins[driver.roles().floatInput].name << "\", the choice out of pin " << driver.roles().listOutput << " \""
-        << pins[driver.roles().listOutput].name << "\"\n";
+    out << driver.moduleName() << ": each float into " << pinLabel(pins[driver.roles().floatInput])
+        << ", the choice out of " << pinLabel(pins[driver.roles().listOutput]) << "\n";
     out << "list: " << (driver.items().empty() ? "no items in \"" + listText + "\"" : describeListItems(driver.items()))
         << '\n';
     out << "settings: ";
@@ -70,26 +83,8 @@ void printHeader(ChoiceDriver& driver, const std::string& listText, std::ostream
 }
 } // namespace
 
-const CommandSyntax& chooseCommandSyntax() { return kSyntax; }
-
-std::string choiceRow(const std::string& input, const std::string& value, const std::string& item) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%*s  %*s  ", kFloatWidth, input.c_str(), kValueWidth, value.c_str());
-    return line + item;
-}
-
-std::string choiceRow(const Choice& choice) {
-    return choiceRow(formatFloat(choice.input), std::to_string(choice.value),
-                     choice.item != nullptr ? "\"" + choice.item->text + "\"" : "(none)");
-}
-
 int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
-        if (parsed.helpRequested()) {
-            printHelp(kSyntax, io.out);
-            return static_cast<int>(kExitOk);
-        }
+    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         const auto listText = parsed.value(kList);
         if (!listText) {
             throw UsageError("choose needs --list TEXT, the list wired to the module's list output; add for example "

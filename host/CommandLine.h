@@ -74,4 +74,19 @@ int reportErrors(std::ostream& err, Body&& body) {
     }
 }
 
+// What every subcommand does first: parses `arguments`, answers --help on `out`, or else runs
+// `body(parsed)`; errors are reported as by reportErrors.
+template <class Body>
+int runCommand(const CommandSyntax& syntax, std::span<const std::string> arguments, std::ostream& out,
+               std::ostream& err, Body&& body) {
+    return reportErrors(err, [&]() -> int {
+        const ParsedArguments parsed = parseArguments(syntax, arguments);
+        if (parsed.helpRequested()) {
+            printHelp(syntax, out);
+            return kExitOk;
+        }
+        return std::forward<Body>(body)(parsed);
+    });
+}
+
 } // namespace host

@@ -5,14 +5,15 @@
 #include <cstdio>
 
 #include "ChoiceDriver.h"
+#include "CommandLine.h"
 #include "HostError.h"
 #include "InfoCommand.h"
 #include "ModuleInstance.h"
 #include "NumberText.h"
 #include "ObjectKinds.h"
+#include "Platform.h"
 #include "validate/CheckList.h"
 #include "validate/CheckRunner.h"
-#include "Platform.h"
 
 namespace host {
 
@@ -201,15 +202,8 @@ ChoiceSweep runChoiceDemo(const ModuleLibrary& floatToList) {
     return sweep;
 }
 
-const CommandSyntax& demoCommandSyntax() { return kSyntax; }
-
 int runDemoCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
-        if (parsed.helpRequested()) {
-            printHelp(kSyntax, io.out);
-            return static_cast<int>(kExitOk);
-        }
+    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         const std::string folder = parsed.positionals().empty() ? executableDirectory() : parsed.positionals()[0];
         const ModuleLibrary rescaler(joinPath(folder, std::string(kRescalerFile) + kLibrarySuffix));
         const ModuleLibrary floatToList(joinPath(folder, std::string(kFloatToListFile) + kLibrarySuffix));

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "CommandIo.h"
-#include "CommandLine.h"
 #include "ModuleLibrary.h"
 
 namespace host {
@@ -52,8 +51,6 @@ struct ChoiceSweep {
 // The floats of kDemoFloats through a float-to-list instance wired to kExampleListText, with
 // "Check For Valid Choice" at its default. Throws HostError.
 ChoiceSweep runChoiceDemo(const ModuleLibrary& floatToList);
-
-const CommandSyntax& demoCommandSyntax();
 
 // Arguments after "demo". Prints the tables on `io.out`; returns the exit code.
 int runDemoCommand(std::span<const std::string> arguments, const CommandIo& io);

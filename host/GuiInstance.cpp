@@ -1,18 +1,13 @@
 #include "GuiInstance.h"
 
-#include "HostError.h"
-#include "LoadErrors.h"
 #include "RealtimeSection.h"
 
 namespace host {
 
 GuiInstance::GuiInstance(const ModuleLibrary& library, HostCallback callback, void* hostHandle)
     : code(library.keepLoaded()) {
-    const int kind = static_cast<int>(ModuleKind::Gui);
-    ModuleHandle* made = library.makeModule(ModuleKind::Gui, callback, hostHandle);
-    if (made == nullptr) throw HostError(refusedKindError(library.displayName(), kind));
-    if (made->magic != kGuiHandleMagic) throw HostError(wrongMagicError(library.displayName(), kind));
-    moduleHandle = reinterpret_cast<GuiModuleHandle*>(made);
+    moduleHandle =
+        reinterpret_cast<GuiModuleHandle*>(library.makeCheckedModule(ModuleKind::Gui, callback, hostHandle));
 }
 
 GuiInstance::~GuiInstance() { close(); }

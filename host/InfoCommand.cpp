@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "CommandLine.h"
 #include "JsonWriter.h"
 #include "LibraryPath.h"
 #include "ListItems.h"
@@ -66,8 +67,6 @@ const CommandSyntax kSyntax{
 };
 } // namespace
 
-const CommandSyntax& infoCommandSyntax() { return kSyntax; }
-
 void printModuleSummary(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
                         std::ostream& out) {
     out << library.displayName() << '\n';
@@ -113,15 +112,15 @@ void printPinTable(const PinTable& pins, const PinRoutes& routes, std::ostream& 
         if (fed < 0) continue;
         if (!heading) out << "\n" << kIndent << "routes between the module's two objects:\n";
         heading = true;
-        out << kIndent << kIndent << "pin " << pin.index << " " << quotedText(pin.name) << " (audio side) feeds pin "
-            << fed << " " << quotedText(pins[fed].name) << " (user-interface side)\n";
+        out << kIndent << kIndent << pinLabel(pin) << " (audio side) feeds " << pinLabel(pins[fed])
+            << " (user-interface side)\n";
     }
     for (const PinInfo& pin : pins) {
         if (!routes.uiWriteReachesAudio(pin.index) || (pin.flags & PinFlags::kGuiSide) == 0) continue;
         if (!heading) out << "\n" << kIndent << "routes between the module's two objects:\n";
         heading = true;
-        out << kIndent << kIndent << "pin " << pin.index << " " << quotedText(pin.name)
-            << " (written by the user-interface side) reaches the audio side as plug " << pin.plug << "\n";
+        out << kIndent << kIndent << pinLabel(pin) << " (written by the user-interface side) reaches the audio side as plug "
+            << pin.plug << "\n";
     }
 }
 
@@ -202,12 +201,7 @@ void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const
 }
 
 int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
-        if (parsed.helpRequested()) {
-            printHelp(kSyntax, io.out);
-            return static_cast<int>(kExitOk);
-        }
+    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         const ModuleLibrary library(resolveLibraryPath(parsed.positionals()[0]));
         const ObjectKinds kinds = probeObjectKinds(library);
         // Pins come from an audio-side object; a library without one still has its properties.

@@ -6,13 +6,10 @@
 #include <string>
 
 #include "CommandIo.h"
-#include "CommandLine.h"
 #include "ModuleInstance.h"
 #include "ObjectKinds.h"
 
 namespace host {
-
-const CommandSyntax& infoCommandSyntax();
 
 // Name, identifier, SDK version, file and the objects the library creates.
 void printModuleSummary(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,

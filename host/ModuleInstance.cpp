@@ -91,9 +91,7 @@ void ModuleInstance::setFloat(int pin, float value, std::int32_t plugState) {
 
 void ModuleInstance::setInteger(int pin, std::int32_t value, std::int32_t plugState) {
     const PinInfo& info = pinChecked(pin);
-    if (info.dataType == PinDataType::Float || info.dataType == PinDataType::Audio) {
-        throw wrongType(info, "setInteger");
-    }
+    if (holdsReal(info.dataType)) throw wrongType(info, "setInteger");
     changePin(pin, PinValue::ofInteger(value), plugState, Origin::Host);
 }
 
@@ -232,7 +230,7 @@ HostResult ModuleInstance::answerGui(ModuleHandle* handle, int opcode, int index
         const PinValue current = known ? store[index].value : PinValue{};
         const PinDataType type = known ? pins()[index].dataType : PinDataType::Integer;
         // Float pins as floats (audio pins: their constant); everything else as a whole int32.
-        if (type == PinDataType::Float || type == PinDataType::Audio) {
+        if (holdsReal(type)) {
             std::memcpy(ptr, &current.real, sizeof current.real);
         } else {
             std::memcpy(ptr, &current.integer, sizeof current.integer);

@@ -31,4 +31,12 @@ ModuleHandle* ModuleLibrary::makeModule(ModuleKind kind, HostCallback callback, 
     return make(index, static_cast<int>(kind), callback, hostHandle);
 }
 
+ModuleHandle* ModuleLibrary::makeCheckedModule(ModuleKind kind, HostCallback callback, void* hostHandle) const {
+    ModuleHandle* made = makeModule(kind, callback, hostHandle);
+    if (made == nullptr) throw HostError(refusedKindError(name, static_cast<int>(kind)));
+    const std::uint32_t magic = kind == ModuleKind::Audio ? kAudioHandleMagic : kGuiHandleMagic;
+    if (made->magic != magic) throw HostError(wrongMagicError(name, static_cast<int>(kind)));
+    return made;
+}
+
 } // namespace host

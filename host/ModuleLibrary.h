@@ -38,6 +38,10 @@ public:
 
     // makeModule for this library's module; null when the library refuses the kind.
     ModuleHandle* makeModule(ModuleKind kind, HostCallback callback, void* hostHandle) const;
+    // makeModule with its answer checked: throws HostError when the library refuses the kind or
+    // hands back a record without that kind's magic word (then nothing in it can be trusted,
+    // not even close).
+    ModuleHandle* makeCheckedModule(ModuleKind kind, HostCallback callback, void* hostHandle) const;
 
     // Objects keep this so that their code stays loaded until they are closed.
     std::shared_ptr<const SharedLibrary> keepLoaded() const { return library; }

@@ -73,11 +73,9 @@ ChangeTime parseChangeTime(const std::string& text, const std::string& where) {
                           " cannot be read; write it as 1.5s, 250ms or a sample number such as 66150");
     };
     ChangeTime time;
-    std::string amount = text;
     if (text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0) {
-        amount = text.substr(0, text.size() - 2);
         time.unit = ChangeTime::Unit::Seconds;
-        const auto value = parseDouble(amount);
+        const auto value = parseDouble(text.substr(0, text.size() - 2));
         if (!value || !std::isfinite(*value) || *value < 0) throw fail();
         time.amount = *value / 1000.0;
         return time;

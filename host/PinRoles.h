@@ -17,6 +17,8 @@ struct PinRoles {
 
     bool isAudioModule() const { return audioInput >= 0 && audioOutput >= 0; }
     bool isFloatToList() const { return floatInput >= 0 && listOutput >= 0; }
+    // A float in and some other value out: render drives it one value per block.
+    bool isControlModule() const { return floatInput >= 0 && controlOutput >= 0; }
 };
 
 PinRoles findPinRoles(const PinTable& pins, const PinRoutes& routes);

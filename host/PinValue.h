@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/PinProperties.h"
+
 namespace host {
 
 struct PinValue {
@@ -13,6 +15,9 @@ struct PinValue {
     static PinValue ofInteger(std::int32_t v) { return PinValue{v, 0.0f, 0}; }
     static PinValue ofFloat(float v) { return PinValue{0, v, 0}; }
 };
+
+// Float and audio pins keep their value in `real`; every other type in `integer`.
+inline bool holdsReal(PinDataType type) { return type == PinDataType::Float || type == PinDataType::Audio; }
 
 // What an audio-side object sent with request 0 (transmit).
 struct Transmission {

@@ -7,6 +7,7 @@
 
 #include "AtomicFile.h"
 #include "ChoiceDriver.h"
+#include "CommandLine.h"
 #include "LibraryPath.h"
 #include "NumberText.h"
 #include "ObjectKinds.h"
@@ -87,7 +88,7 @@ std::string audioSettings(ModuleInstance& instance, const PinRoles& roles, std::
     for (const PinInfo& pin : instance.pins()) {
         if (pin.isOutput() || pin.index == roles.audioInput || !pin.hasPlug()) continue;
         const PinValue value = instance.pinValue(pin.index);
-        const bool real = pin.dataType == PinDataType::Audio || pin.dataType == PinDataType::Float;
+        const bool real = holdsReal(pin.dataType);
         if (!text.empty()) text += ", ";
         text += pin.name + "=" + (real ? formatFloat(value.real) : std::to_string(value.integer));
         if (real && std::isfinite(value.real)) {
@@ -104,6 +105,18 @@ std::string audioSettings(ModuleInstance& instance, const PinRoles& roles, std::
         *span = {low - widen, high + widen};
     }
     return text;
+}
+
+// The curve titled "<module>: <output> against <input>", with the axes named after the pins.
+PlotData curvePlot(const std::string& moduleName, const std::string& in, const std::string& out,
+                   const TransferCurve& curve) {
+    PlotData plot;
+    plot.title = moduleName + ": " + out + " against " + in;
+    plot.xLabel = in;
+    plot.yLabel = out;
+    plot.x.assign(curve.inputs.begin(), curve.inputs.end());
+    plot.y.assign(curve.outputs.begin(), curve.outputs.end());
+    return plot;
 }
 
 PlotData audioPlot(const ModuleLibrary& library, const ObjectKinds& kinds, const ParsedArguments& parsed, int points) {
@@ -128,23 +141,14 @@ PlotData audioPlot(const ModuleLibrary& library, const ObjectKinds& kinds, const
     const std::string settings = audioSettings(instance, roles, &span);
     if (const auto range = parsed.value(kRange)) span = parseRange(*range);
     const TransferCurve curve = audioTransferCurve(instance, roles, sweep(span.first, span.second, points));
-    PlotData plot;
-    const std::string in = instance.pins()[roles.audioInput].name;
-    const std::string out = instance.pins()[roles.audioOutput].name;
-    plot.title = library.displayName() + ": " + out + " against " + in;
+    PlotData plot = curvePlot(library.displayName(), instance.pins()[roles.audioInput].name,
+                              instance.pins()[roles.audioOutput].name, curve);
     plot.subtitle = settings;
-    plot.xLabel = in;
-    plot.yLabel = out;
-    for (std::size_t i = 0; i < curve.inputs.size(); ++i) {
-        plot.x.push_back(curve.inputs[i]);
-        plot.y.push_back(curve.outputs[i]);
-    }
     return plot;
 }
 
 PlotData choicePlot(const ModuleLibrary& library, const ParsedArguments& parsed, int points) {
     const std::string listText = parsed.value(kList).value_or(kExampleListText);
-    checkListText(listText);
     ChoiceDriver driver(library, listText);
     for (const PinAssignment& setting :
          parsePinAssignments(driver.pins(), parsed.values(kSet), library.displayName(), false)) {
@@ -163,20 +167,15 @@ PlotData choicePlot(const ModuleLibrary& library, const ParsedArguments& parsed,
     if (const auto range = parsed.value(kRange)) span = parseRange(*range);
     const TransferCurve curve = choiceTransferCurve(driver, sweep(span.first, span.second, points));
 
-    PlotData plot;
-    const std::string in = driver.pins()[driver.roles().floatInput].name;
-    const std::string out = driver.pins()[driver.roles().listOutput].name;
-    plot.title = library.displayName() + ": " + out + " against " + in;
+    PlotData plot = curvePlot(library.displayName(), driver.pins()[driver.roles().floatInput].name,
+                              driver.pins()[driver.roles().listOutput].name, curve);
     plot.subtitle = "list \"" + listText + "\"";
     for (const int pin : driver.settingPins()) plot.subtitle += ", " + driver.pins()[pin].name + "=" + driver.valueText(pin);
-    plot.xLabel = in;
-    plot.yLabel = out + " value";
+    plot.yLabel += " value";
     plot.steps = true;
     bool allItems = driver.items().size() <= kMaxItemTicks;
-    for (std::size_t i = 0; i < curve.inputs.size(); ++i) {
-        plot.x.push_back(curve.inputs[i]);
-        plot.y.push_back(curve.outputs[i]);
-        if (findListItem(driver.items(), static_cast<std::int16_t>(curve.outputs[i])) == nullptr) allItems = false;
+    for (const float output : curve.outputs) {
+        if (findListItem(driver.items(), static_cast<std::int16_t>(output)) == nullptr) allItems = false;
     }
     if (allItems) {
         std::map<int, std::string> labels; // one label per value, the first item's
@@ -187,15 +186,8 @@ PlotData choicePlot(const ModuleLibrary& library, const ParsedArguments& parsed,
 }
 } // namespace
 
-const CommandSyntax& plotCommandSyntax() { return kSyntax; }
-
 int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
-        if (parsed.helpRequested()) {
-            printHelp(kSyntax, io.out);
-            return static_cast<int>(kExitOk);
-        }
+    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         const auto outPath = parsed.value(kOut);
         if (!outPath) throw UsageError("plot needs --out FILE.svg, where the drawing goes; add for example --out curve.svg");
         const int points = parsePoints(parsed);

@@ -5,11 +5,8 @@
 #include <string>
 
 #include "CommandIo.h"
-#include "CommandLine.h"
 
 namespace host {
-
-const CommandSyntax& plotCommandSyntax();
 
 int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io);
 int runPlotCommand(std::span<const std::string> arguments);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "AtomicFile.h"
+#include "CommandLine.h"
 #include "LibraryPath.h"
 #include "ListItems.h"
 #include "ModuleInstance.h"
@@ -332,7 +333,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     options.logCapacity = 0;
     ModuleInstance instance(library, options);
     const PinRoles roles = findPinRoles(instance.pins(), instance.routes());
-    if (!roles.isAudioModule() && !(roles.floatInput >= 0 && roles.controlOutput >= 0)) {
+    if (!roles.isAudioModule() && !roles.isControlModule()) {
         throw HostError("\"" + library.displayName() +
                         "\" has neither an audio input and output nor a float input and an output, so render has "
                         "nothing to drive; see its pins with 'modhost info'");
@@ -388,15 +389,8 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
 }
 } // namespace
 
-const CommandSyntax& renderCommandSyntax() { return kSyntax; }
-
 int runRenderCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return reportErrors(io.err, [&] {
-        const ParsedArguments parsed = parseArguments(kSyntax, arguments);
-        if (parsed.helpRequested()) {
-            printHelp(kSyntax, io.out);
-            return static_cast<int>(kExitOk);
-        }
+    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         return run(parsed, io);
     });
 }

@@ -6,11 +6,8 @@
 #include <string>
 
 #include "CommandIo.h"
-#include "CommandLine.h"
 
 namespace host {
-
-const CommandSyntax& renderCommandSyntax();
 
 int runRenderCommand(std::span<const std::string> arguments, const CommandIo& io);
 int runRenderCommand(std::span<const std::string> arguments);

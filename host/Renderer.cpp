@@ -13,21 +13,13 @@ int RenderPlan::largestBlock() const {
     return largest;
 }
 
-const PinAssignment* lastUntimedSetting(const std::vector<PinAssignment>& settings, int pin) {
-    const PinAssignment* found = nullptr;
-    for (const PinAssignment& setting : settings) {
-        if (setting.pin == pin && !setting.timed) found = &setting;
-    }
-    return found;
-}
-
 Renderer::Renderer(ModuleInstance& module, const PinRoles& roles, RenderPlan renderPlan)
     : instance(module), plan(std::move(renderPlan)) {
     if (roles.isAudioModule()) {
         renderMode = RenderMode::Audio;
         driven = roles.audioInput;
         recorded = roles.audioOutput;
-    } else if (roles.floatInput >= 0 && roles.controlOutput >= 0) {
+    } else if (roles.isControlModule()) {
         renderMode = RenderMode::Control;
         driven = roles.floatInput;
         recorded = roles.controlOutput;
@@ -88,6 +80,7 @@ RenderSummary Renderer::run(const SampleSource& input, SampleSink& sink, Progres
     std::vector<float> heard(static_cast<std::size_t>(capacity));  // the input before the module saw it
     std::vector<float> control(static_cast<std::size_t>(capacity)); // control mode: the held output
     std::vector<std::pair<int, float>> refills; // audio pins changed inside the last block
+    refills.reserve(audioChanges.size());       // so that the block loop never allocates
     std::size_t nextBlockChange = 0;
     std::size_t nextAudio = 0;
     std::size_t nextControl = 0;

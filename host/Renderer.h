@@ -79,7 +79,4 @@ private:
     std::vector<TimedChange> controlChanges; // by sample
 };
 
-// The untimed value of the pin in `settings` given last, if any.
-const PinAssignment* lastUntimedSetting(const std::vector<PinAssignment>& settings, int pin);
-
 } // namespace host

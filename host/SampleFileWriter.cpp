@@ -128,13 +128,6 @@ private:
     std::string target;
 };
 #endif
-} // namespace
-
-std::unique_ptr<SampleSink> makeCsvWriter(std::ostream& out, double sampleRate) {
-    return std::make_unique<CsvWriter>(out, sampleRate);
-}
-
-std::unique_ptr<SampleSink> makeRawWriter(std::ostream& out) { return std::make_unique<RawWriter>(out); }
 
 std::unique_ptr<SampleSink> makeWavWriter(std::iostream& file, double sampleRate, const std::string& path) {
     requireSupported(SampleFileFormat::Sound, path);
@@ -146,12 +139,17 @@ std::unique_ptr<SampleSink> makeWavWriter(std::iostream& file, double sampleRate
     return nullptr;
 #endif
 }
+} // namespace
+
+std::unique_ptr<SampleSink> makeCsvWriter(std::ostream& out, double sampleRate) {
+    return std::make_unique<CsvWriter>(out, sampleRate);
+}
 
 std::unique_ptr<SampleSink> makeSampleWriter(SampleFileFormat format, std::iostream& file, double sampleRate,
                                              const std::string& path) {
     switch (format) {
     case SampleFileFormat::Csv: return makeCsvWriter(file, sampleRate);
-    case SampleFileFormat::Raw: return makeRawWriter(file);
+    case SampleFileFormat::Raw: return std::make_unique<RawWriter>(file);
     case SampleFileFormat::Sound: return makeWavWriter(file, sampleRate, path);
     }
     return nullptr;

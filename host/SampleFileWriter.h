@@ -12,12 +12,9 @@ namespace host {
 
 // CSV: "sample,seconds,input,output", one row per sample, floats with nine significant digits.
 std::unique_ptr<SampleSink> makeCsvWriter(std::ostream& out, double sampleRate);
-// The output samples as little-endian 32-bit floats.
-std::unique_ptr<SampleSink> makeRawWriter(std::ostream& out);
-// A mono WAV of 32-bit float samples; `file` must be seekable. Throws UsageError on a build
-// without libsndfile, HostError when libsndfile refuses.
-std::unique_ptr<SampleSink> makeWavWriter(std::iostream& file, double sampleRate, const std::string& path);
-
+// A writer for `format`: CSV as above; Raw the output samples as little-endian 32-bit floats;
+// Sound a mono WAV of 32-bit float samples, for which `file` must be seekable. Throws
+// UsageError for WAV on a build without libsndfile, HostError when libsndfile refuses.
 std::unique_ptr<SampleSink> makeSampleWriter(SampleFileFormat format, std::iostream& file, double sampleRate,
                                              const std::string& path);
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "host/HostError.h"
-#include "host/LoadErrors.h"
 #include "host/PinMember.h"
 #include "host/RealtimeSection.h"
 #include "framework/Opcodes.h"
@@ -24,11 +23,8 @@ AudioProbe::AudioProbe(const ModuleLibrary& library, const ProbeOptions& options
                         " samples does not fit the probe; use 1 to " + std::to_string(kMaxBlock));
     }
     sent.reserve(kTransmissionCapacity);
-    const int kind = static_cast<int>(ModuleKind::Audio);
-    ModuleHandle* made = library.makeModule(ModuleKind::Audio, &AudioProbe::callback, this);
-    if (made == nullptr) throw HostError(refusedKindError(library.displayName(), kind));
-    if (made->magic != kAudioHandleMagic) throw HostError(wrongMagicError(library.displayName(), kind));
-    moduleHandle = reinterpret_cast<AudioModuleHandle*>(made);
+    moduleHandle = reinterpret_cast<AudioModuleHandle*>(
+        library.makeCheckedModule(ModuleKind::Audio, &AudioProbe::callback, this));
     try {
         pinTable = PinTable::read(moduleHandle, library.displayName());
         giveBuffers(options);

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/HostError.h"
-#include "host/LoadErrors.h"
 #include "host/PinStore.h"
 #include "host/Utf16.h"
 #include "framework/Opcodes.h"
@@ -31,11 +29,8 @@ GuiProbe::GuiProbe(const ModuleLibrary& library, const PinTable& pins, std::uint
                                           : static_cast<std::uint32_t>(std::strtol(text, nullptr, 10));
         if (pin.listText) lists[at] = wide(*pin.listText);
     }
-    const int kind = static_cast<int>(ModuleKind::Gui);
-    ModuleHandle* made = library.makeModule(ModuleKind::Gui, &GuiProbe::callback, this);
-    if (made == nullptr) throw HostError(refusedKindError(library.displayName(), kind));
-    if (made->magic != kGuiHandleMagic) throw HostError(wrongMagicError(library.displayName(), kind));
-    moduleHandle = reinterpret_cast<GuiModuleHandle*>(made);
+    moduleHandle =
+        reinterpret_cast<GuiModuleHandle*>(library.makeCheckedModule(ModuleKind::Gui, &GuiProbe::callback, this));
 }
 
 GuiProbe::~GuiProbe() { close(); }

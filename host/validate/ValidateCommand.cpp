@@ -14,10 +14,11 @@
 #include "ChildProcess.h"
 #include "SeededRandom.h"
 #include "ValidateReport.h"
+#include "host/ExitCode.h"
+#include "host/UsageError.h"
 
 namespace host {
 namespace {
-constexpr int kUsageError = 2;
 constexpr int kDefaultTimeoutSeconds = 30;
 constexpr int kNameColumn = 34;
 
@@ -36,10 +37,6 @@ struct ValidateOptions {
     std::optional<std::string> childChecks; // set in a child process: the checks it runs
 };
 
-struct UsageError {
-    std::string sentence;
-};
-
 bool readNumber(const std::string& text, std::uint64_t& value) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
         return false;
@@ -54,7 +51,7 @@ ValidateOptions readOptions(std::span<const std::string> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const auto valueOf = [&](const char* what) -> const std::string& {
-            if (i + 1 >= arguments.size()) throw UsageError{argument + " needs " + what + " after it"};
+            if (i + 1 >= arguments.size()) throw UsageError(argument + " needs " + what + " after it");
             return arguments[++i];
         };
         if (argument == "--list") {
@@ -67,8 +64,8 @@ ValidateOptions readOptions(std::span<const std::string> arguments) {
             std::uint64_t seed = 0;
             const std::string& text = valueOf("a number");
             if (!readNumber(text, seed))
-                throw UsageError{"the seed '" + text +
-                                 "' is not a whole number from 0 to 18446744073709551615"};
+                throw UsageError("the seed '" + text +
+                                 "' is not a whole number from 0 to 18446744073709551615");
             options.seed = seed;
         } else if (argument == "--only") {
             options.only = valueOf("a regular expression");
@@ -76,21 +73,21 @@ ValidateOptions readOptions(std::span<const std::string> arguments) {
             std::uint64_t seconds = 0;
             const std::string& text = valueOf("a number of seconds");
             if (!readNumber(text, seconds) || seconds == 0 || seconds > 86400) {
-                throw UsageError{"the time-out '" + text + "' is not a number of seconds from 1 to 86400"};
+                throw UsageError("the time-out '" + text + "' is not a number of seconds from 1 to 86400");
             }
             options.timeoutSeconds = static_cast<int>(seconds);
         } else if (argument == kRunChecksArgument) {
             options.childChecks = valueOf("check names");
         } else if (!argument.empty() && argument[0] == '-') {
-            throw UsageError{"unknown option '" + argument + "'"};
+            throw UsageError("unknown option '" + argument + "'");
         } else if (options.library.empty()) {
             options.library = argument;
         } else {
-            throw UsageError{"more than one library given ('" + options.library + "' and '" + argument +
-                             "'); validate one at a time"};
+            throw UsageError("more than one library given ('" + options.library + "' and '" + argument +
+                             "'); validate one at a time");
         }
     }
-    if (!options.list && options.library.empty()) throw UsageError{"no library given"};
+    if (!options.list && options.library.empty()) throw UsageError("no library given");
     return options;
 }
 
@@ -103,7 +100,7 @@ std::vector<const CheckDefinition*> selectChecks(const ValidateOptions& options)
             const std::string name = options.childChecks->substr(
                 start, comma == std::string::npos ? std::string::npos : comma - start);
             const CheckDefinition* check = findCheck(name);
-            if (check == nullptr) throw UsageError{"there is no check named '" + name + "'"};
+            if (check == nullptr) throw UsageError("there is no check named '" + name + "'");
             selected.push_back(check);
             if (comma == std::string::npos) return selected;
             start = comma + 1;
@@ -114,14 +111,14 @@ std::vector<const CheckDefinition*> selectChecks(const ValidateOptions& options)
         try {
             filter.emplace(*options.only);
         } catch (const std::regex_error&) {
-            throw UsageError{"'" + *options.only + "' is not a regular expression"};
+            throw UsageError("'" + *options.only + "' is not a regular expression");
         }
     }
     for (const CheckDefinition& check : allChecks()) {
         if (!filter || std::regex_search(check.name, *filter)) selected.push_back(&check);
     }
     if (selected.empty())
-        throw UsageError{"no check matches '" + *options.only + "'; modhost validate --list names them"};
+        throw UsageError("no check matches '" + *options.only + "'; modhost validate --list names them");
     return selected;
 }
 
@@ -147,12 +144,12 @@ int runValidateCommand(std::span<const std::string> arguments) {
         options = readOptions(arguments);
         if (options.list) {
             printList();
-            return 0;
+            return kExitOk;
         }
         checks = selectChecks(options);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "modhost validate: %s\n%s", error.sentence.c_str(), kUsage);
-        return kUsageError;
+        std::fprintf(stderr, "modhost validate: %s\n%s", error.what(), kUsage);
+        return kExitUsage;
     }
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
@@ -190,7 +187,7 @@ int runValidateCommand(std::span<const std::string> arguments) {
         std::printf("%s\n", countsLine(counts).c_str());
     }
     std::fflush(stdout);
-    return counts.failed == 0 ? 0 : 1;
+    return counts.failed == 0 ? kExitOk : kExitFailure;
 }
 
 } // namespace host

@@ -22,10 +22,7 @@ constexpr unsigned char kNoticeScribble = 0xA5;
 CarelessHost::CarelessHost(const host::ModuleLibrary& moduleLibrary, const Faults& chosen)
     : library(moduleLibrary), faults(chosen) {
     // Describing pins needs no HostCallback; this first object only tells the pin types.
-    ModuleHandle* made = library.makeModule(ModuleKind::Audio, nullptr, nullptr);
-    if (made == nullptr || made->magic != kAudioHandleMagic) {
-        throw std::runtime_error("the library made no audio-side object");
-    }
+    ModuleHandle* made = library.makeCheckedModule(ModuleKind::Audio, nullptr, nullptr);
     auto* describing = reinterpret_cast<AudioModuleHandle*>(made);
     pinTable = host::PinTable::read(describing, library.displayName());
     describing->dispatch(made, static_cast<int>(AudioDispatch::Close), 0, 0, nullptr, 0.0f);
@@ -43,11 +40,8 @@ HostCallback CarelessHost::callbackToGive() const {
 // ---- audio side ----
 
 void CarelessHost::makeAudio() {
-    ModuleHandle* made = library.makeModule(ModuleKind::Audio, callbackToGive(), this);
-    if (made == nullptr || made->magic != kAudioHandleMagic) {
-        throw std::runtime_error("the library made no audio-side object");
-    }
-    audio = reinterpret_cast<AudioModuleHandle*>(made);
+    audio = reinterpret_cast<AudioModuleHandle*>(
+        library.makeCheckedModule(ModuleKind::Audio, callbackToGive(), this));
     // The members of this object, not of the one that told the pin types.
     pinTable = host::PinTable::read(audio, library.displayName());
     guarded.assign(static_cast<std::size_t>(pinTable.size()), {});

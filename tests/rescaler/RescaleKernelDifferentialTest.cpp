@@ -18,11 +18,11 @@
 #include "AllocationCounter.h"
 #include "GuardedPages.h"
 #include "ReferenceRescale.h"
-#include "RescalerOnTestHost.h"
 #include "SampleSource.h"
 #include "SkewedStackCall.h"
 #include "rescaler/KernelSelection.h"
 #include "rescaler/RescaleKernel.h"
+#include "tests/support/HostedRescaler.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST_P(KernelDifferential, RandomBlocksThroughTheProcessFunctionMatchTheReferenc
         for (float& x : pins[pin]) x = source.anyBits();
     }
     pins.fillOutput(kUntouched);
-    RescalerOnTestHost host(pins.pointers);
+    HostedRescaler host(makeCoreRescaler, pins.pointers);
     ASSERT_TRUE(host.valid());
 
     std::vector<float> expected(kLongestBlock);
@@ -237,7 +237,7 @@ TEST(ReferenceRescale, GivesTheDocumentedValues) {
 
 TEST_P(KernelDifferential, DocumentedValuesComeOutExactly) {
     PinBuffers pins(kDocumentedOffset + kDocumentedRun);
-    RescalerOnTestHost host(pins.pointers);
+    HostedRescaler host(makeCoreRescaler, pins.pointers);
     ASSERT_TRUE(host.valid());
     for (const DocumentedCase& c : kDocumentedCases) {
         SCOPED_TRACE(c.name);
@@ -299,7 +299,7 @@ TEST_P(KernelDifferential, ZeroAndNegativeCountsWriteNothing) {
     PinBuffers pins(kBufferLength);
     pins.setBounds(7, kDefaults);
     pins.fillOutput(kUntouched);
-    RescalerOnTestHost host(pins.pointers);
+    HostedRescaler host(makeCoreRescaler, pins.pointers);
     ASSERT_TRUE(host.valid());
     for (int count : {0, -1, -64}) {
         host.process(7, count);
@@ -336,7 +336,7 @@ TEST_P(KernelDifferential, HostCallingWithAMisalignedStack) {
     constexpr int kCount = 517;
     SampleSource source(kDefaultSeed + 3);
     PinBuffers pins(kOffset + kCount);
-    RescalerOnTestHost host(pins.pointers);
+    HostedRescaler host(makeCoreRescaler, pins.pointers);
     ASSERT_TRUE(host.valid());
     std::vector<float> expected(kCount);
     for (int skew : {4, 8, 12, 0}) {
@@ -357,7 +357,7 @@ TEST_P(KernelDifferential, ProcessFunctionNeitherAllocatesNorCallsTheHost) {
     constexpr int kCount = 1024;
     SampleSource source(kDefaultSeed + 4);
     PinBuffers pins(kCount);
-    RescalerOnTestHost host(pins.pointers);
+    HostedRescaler host(makeCoreRescaler, pins.pointers);
     ASSERT_TRUE(host.valid());
     const BlockBounds cases[] = {
         kDefaults, kInvertedIn, {3.0f, 3.0f, -5.0f, 5.0f}, mappingBounds(source)};

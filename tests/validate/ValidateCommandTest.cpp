@@ -23,14 +23,16 @@ int lineOf(const ValidateRun& run, const std::string& start) {
 TEST(ValidateCommand, ListsEveryCheckWithItsDescription) {
     const ValidateRun run = runValidate({"--list"});
     EXPECT_EQ(run.exitStatus, 0);
-    std::size_t listed = 0;
     for (const host::CheckDefinition& check : host::allChecks()) {
         const int line = lineOf(run, std::string(check.name) + " ");
         ASSERT_GE(line, 0) << check.name << " is not listed:\n" << run.output;
         EXPECT_NE(run.lines[static_cast<std::size_t>(line)].find(check.description), std::string::npos);
-        ++listed;
     }
-    EXPECT_EQ(listed, host::allChecks().size());
+    // Nothing listed twice and nothing that is not a check.
+    const std::regex listing("[a-z]+\\.[a-z0-9.-]+ +\\S.*");
+    const auto listed = std::count_if(run.lines.begin(), run.lines.end(),
+                                      [&](const std::string& line) { return std::regex_match(line, listing); });
+    EXPECT_EQ(static_cast<std::size_t>(listed), host::allChecks().size()) << run.output;
 }
 
 TEST(ValidateCommand, PrintsOneLinePerCheckBetweenTheSeedAndTheCounts) {

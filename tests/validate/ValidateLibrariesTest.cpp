@@ -58,7 +58,7 @@ TEST_P(ValidateLibrary, FailsExactlyTheCheckOfItsFault) {
     EXPECT_EQ(report->failed, faultShows ? 1 : 0);
     EXPECT_EQ(run.exitStatus, faultShows ? 1 : 0);
     EXPECT_EQ(report->library, library.library);
-    EXPECT_EQ(report->seed, 20240611.0);
+    EXPECT_EQ(report->seed, std::stod(kSeed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, ValidateLibrary, testing::ValuesIn(kLibraries),

@@ -3,13 +3,13 @@
 #include "framework/ModuleLibrary.h"
 #include "framework/Opcodes.h"
 #include "framework/PinProperties.h"
-#include "rescaler/RescalerAudio.h"
 
 namespace {
 constexpr int kAudioKind = static_cast<int>(ModuleKind::Audio);
 } // namespace
 
-HostedRescaler::HostedRescaler(MakeModuleEntry makeModule, BenchWorkload& workload) {
+HostedRescaler::HostedRescaler(MakeModuleEntry makeModule,
+                               float* const (&buffers)[kRescalerPinCount]) {
     ModuleHandle* created = makeModule(0, kAudioKind, &HostedRescaler::hostCallback, this);
     if (created == nullptr) return;
     handle = reinterpret_cast<AudioModuleHandle*>(created);
@@ -20,7 +20,7 @@ HostedRescaler::HostedRescaler(MakeModuleEntry makeModule, BenchWorkload& worklo
             properties.valuePtr == nullptr) {
             continue;
         }
-        *static_cast<float**>(properties.valuePtr) = workload.pinBuffer(pin);
+        *static_cast<float**>(properties.valuePtr) = buffers[pin];
     }
     handle->dispatch(created, static_cast<int>(AudioDispatch::Open), 0, 0, nullptr, 0.0f);
     requests = 0; // only what happens while processing counts
@@ -37,8 +37,7 @@ HostResult MODULE_ABI HostedRescaler::hostCallback(ModuleHandle* caller, int opc
     auto* self =
         static_cast<HostedRescaler*>(reinterpret_cast<AudioModuleHandle*>(caller)->hostHandle);
     ++self->requests;
-    if (opcode == static_cast<int>(AudioHostRequest::PlugCount)) return kRescalerPinCount;
-    return 0;
+    return opcode == static_cast<int>(AudioHostRequest::PlugCount) ? kRescalerPinCount : 0;
 }
 
 ModuleHandle* MODULE_ABI makeCoreRescaler(int index, int kind, HostCallback callback,
