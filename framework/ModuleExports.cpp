@@ -1,4 +1,7 @@
 // The library's two exports. Compiled into each module library (add_module_library).
+#include <type_traits>
+
+#include "LibraryExports.h"
 #include "ModuleLibrary.h"
 #include "ModuleProperties.h"
 #include "Opcodes.h"
@@ -25,3 +28,6 @@ MODULE_EXPORT ModuleHandle* MODULE_ABI makeModule(int index, int kind, HostCallb
 }
 
 } // extern "C"
+
+static_assert(std::is_same_v<decltype(&getModuleProperties), GetModulePropertiesFunction>);
+static_assert(std::is_same_v<decltype(&makeModule), MakeModuleFunction>);

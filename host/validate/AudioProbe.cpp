@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "host/HostError.h"
-#include "host/PinMember.h"
-#include "host/RealtimeSection.h"
+#include "host/loader/HostError.h"
+#include "host/runtime/PinMember.h"
+#include "host/runtime/RealtimeSection.h"
 #include "framework/Opcodes.h"
 
 namespace host {

@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "host/ModuleLibrary.h"
-#include "host/PinTable.h"
-#include "host/PinValue.h"
-#include "host/SharedLibrary.h"
+#include "host/loader/ModuleLibrary.h"
+#include "host/runtime/PinTable.h"
+#include "host/runtime/PinValue.h"
+#include "host/loader/SharedLibrary.h"
 #include "framework/Event.h"
 #include "framework/ModuleHandle.h"
 

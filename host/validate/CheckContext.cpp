@@ -2,7 +2,7 @@
 
 #include "AudioProbe.h"
 #include "QuietHost.h"
-#include "host/HostError.h"
+#include "host/loader/HostError.h"
 #include "framework/Opcodes.h"
 #include "framework/PinProperties.h"
 

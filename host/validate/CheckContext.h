@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "SeededRandom.h"
-#include "host/ModuleLibrary.h"
-#include "host/PinTable.h"
+#include "host/loader/ModuleLibrary.h"
+#include "host/runtime/PinTable.h"
 
 namespace host {
 

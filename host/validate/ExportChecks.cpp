@@ -10,8 +10,8 @@
 
 #include "Checks.h"
 #include "QuietHost.h"
-#include "host/HostError.h"
-#include "host/SharedLibrary.h"
+#include "host/loader/HostError.h"
+#include "host/loader/SharedLibrary.h"
 #include "framework/ModuleProperties.h"
 #include "framework/Opcodes.h"
 
@@ -25,8 +25,8 @@ constexpr std::uintptr_t kWordMark = 0x5A5A5A5Au;
 
 struct Exports {
     std::shared_ptr<SharedLibrary> library;
-    GetModulePropertiesEntry getProperties = nullptr;
-    MakeModuleEntry make = nullptr;
+    GetModulePropertiesFunction getProperties = nullptr;
+    MakeModuleFunction make = nullptr;
 };
 
 enum class Needs { Both, Properties, Make };
@@ -42,8 +42,8 @@ Exports bindExports(const std::string& path, Needs needs, bool failIfMissing) {
         skip("needs a library that loads (see exports.entry-points)");
     }
     exports.getProperties =
-        reinterpret_cast<GetModulePropertiesEntry>(exports.library->symbol(kGetModulePropertiesExport));
-    exports.make = reinterpret_cast<MakeModuleEntry>(exports.library->symbol(kMakeModuleExport));
+        reinterpret_cast<GetModulePropertiesFunction>(exports.library->symbol(kGetModulePropertiesExport));
+    exports.make = reinterpret_cast<MakeModuleFunction>(exports.library->symbol(kMakeModuleExport));
     std::vector<std::string> missing;
     if (exports.getProperties == nullptr && needs != Needs::Make)
         missing.push_back(kGetModulePropertiesExport);

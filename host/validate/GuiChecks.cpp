@@ -8,7 +8,7 @@
 #include "Checks.h"
 #include "GuiProbe.h"
 #include "ListText.h"
-#include "host/ModuleInstance.h"
+#include "host/runtime/ModuleInstance.h"
 #include "framework/Opcodes.h"
 
 namespace host::checks {

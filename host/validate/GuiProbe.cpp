@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/PinStore.h"
-#include "host/Utf16.h"
+#include "host/runtime/PinStore.h"
+#include "host/loader/Utf16.h"
 #include "framework/Opcodes.h"
 
 namespace host {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "SeededRandom.h"
-#include "host/ModuleLibrary.h"
-#include "host/PinTable.h"
-#include "host/SharedLibrary.h"
+#include "host/loader/ModuleLibrary.h"
+#include "host/runtime/PinTable.h"
+#include "host/loader/SharedLibrary.h"
 #include "framework/ModuleHandle.h"
 
 namespace host {

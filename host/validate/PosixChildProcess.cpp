@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/HostError.h"
+#include "host/loader/HostError.h"
 
 extern char** environ;
 

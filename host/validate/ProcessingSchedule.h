@@ -8,7 +8,7 @@
 
 #include "AudioProbe.h"
 #include "SeededRandom.h"
-#include "host/PinTable.h"
+#include "host/runtime/PinTable.h"
 
 namespace host {
 

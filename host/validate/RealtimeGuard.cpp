@@ -1,6 +1,6 @@
 #include "RealtimeGuard.h"
 
-#include "host/RealtimeSection.h"
+#include "host/runtime/RealtimeSection.h"
 
 #if MODHOST_REALTIME_INTERPOSE
 #include "RealtimeWatch.h"

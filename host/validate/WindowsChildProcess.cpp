@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/HostError.h"
-#include "host/Utf16.h"
+#include "host/loader/HostError.h"
+#include "host/loader/Utf16.h"
 
 namespace host {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/ChooseCommand.h"
-#include "host/DemoCommand.h"
-#include "host/ExitCode.h"
-#include "host/InfoCommand.h"
-#include "host/PlotCommand.h"
-#include "host/RenderCommand.h"
+#include "host/modhost/ChooseCommand.h"
+#include "host/modhost/DemoCommand.h"
+#include "host/modhost/ExitCode.h"
+#include "host/modhost/InfoCommand.h"
+#include "host/modhost/PlotCommand.h"
+#include "host/modhost/RenderCommand.h"
 
 namespace {
 

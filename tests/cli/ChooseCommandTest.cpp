@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/ChooseCommand.h"
+#include "host/modhost/ChooseCommand.h"
 
 namespace {
 

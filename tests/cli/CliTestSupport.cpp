@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/NumberText.h"
+#include "host/modhost/NumberText.h"
 
 namespace clitest {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/CommandIo.h"
+#include "host/modhost/CommandIo.h"
 
 namespace clitest {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CliTestSupport.h"
-#include "host/DemoCommand.h"
-#include "host/ModuleLibrary.h"
+#include "host/modhost/DemoCommand.h"
+#include "host/loader/ModuleLibrary.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/AtomicFile.h"
-#include "host/HostError.h"
-#include "host/ProgressBar.h"
-#include "host/SampleFileReader.h"
-#include "host/SampleFileWriter.h"
-#include "host/SignalGenerator.h"
+#include "host/modhost/AtomicFile.h"
+#include "host/loader/HostError.h"
+#include "host/modhost/ProgressBar.h"
+#include "host/modhost/SampleFileReader.h"
+#include "host/modhost/SampleFileWriter.h"
+#include "host/modhost/SignalGenerator.h"
 
 namespace {
 

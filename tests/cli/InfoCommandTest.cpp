@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/InfoCommand.h"
-#include "host/JsonWriter.h"
+#include "host/modhost/InfoCommand.h"
+#include "host/modhost/JsonWriter.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/PlotCommand.h"
-#include "host/SvgPlot.h"
+#include "host/modhost/PlotCommand.h"
+#include "host/modhost/SvgPlot.h"
 
 namespace {
 

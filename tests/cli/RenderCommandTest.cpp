@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/RenderCommand.h"
-#include "host/SampleFileReader.h"
+#include "host/modhost/RenderCommand.h"
+#include "host/modhost/SampleFileReader.h"
 
 namespace {
 

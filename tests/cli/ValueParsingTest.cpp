@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/ListItems.h"
-#include "host/ModuleInstance.h"
-#include "host/NumberText.h"
-#include "host/PinAssignment.h"
-#include "host/UsageError.h"
+#include "host/modhost/ListItems.h"
+#include "host/runtime/ModuleInstance.h"
+#include "host/modhost/NumberText.h"
+#include "host/modhost/PinAssignment.h"
+#include "host/modhost/UsageError.h"
 
 namespace {
 

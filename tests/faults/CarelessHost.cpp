@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "framework/Opcodes.h"
-#include "host/PinMember.h"
+#include "host/runtime/PinMember.h"
 
 namespace faults {
 namespace {

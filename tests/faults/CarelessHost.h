@@ -18,8 +18,8 @@
 #include "framework/Event.h"
 #include "framework/ModuleAbi.h"
 #include "framework/ModuleHandle.h"
-#include "host/ModuleLibrary.h"
-#include "host/PinTable.h"
+#include "host/loader/ModuleLibrary.h"
+#include "host/runtime/PinTable.h"
 
 namespace faults {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/HostError.h"
-#include "host/ModuleInstance.h"
-#include "host/PinAssignment.h"
-#include "host/SampleFileReader.h"
+#include "host/loader/HostError.h"
+#include "host/runtime/ModuleInstance.h"
+#include "host/modhost/PinAssignment.h"
+#include "host/modhost/SampleFileReader.h"
 
 namespace {
 

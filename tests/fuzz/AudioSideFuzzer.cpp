@@ -17,8 +17,8 @@
 #include "framework/Event.h"
 #include "framework/Opcodes.h"
 #include "framework/ProcessFunctionRecord.h"
-#include "host/HostError.h"
-#include "host/ModuleInstance.h"
+#include "host/loader/HostError.h"
+#include "host/runtime/ModuleInstance.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // names with MODULES in add_fuzzer.
 #pragma once
 
-#include "host/ModuleLibrary.h"
-#include "host/Platform.h"
+#include "host/loader/ModuleLibrary.h"
+#include "host/loader/Platform.h"
 
 namespace fuzz {
 

@@ -15,8 +15,8 @@
 #include "FuzzLibraries.h"
 #include "ScriptedGuiHost.h"
 #include "framework/Opcodes.h"
-#include "host/HostError.h"
-#include "host/ModuleInstance.h"
+#include "host/loader/HostError.h"
+#include "host/runtime/ModuleInstance.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "float_to_list/ChoiceList.h"
 #include "framework/GuiModuleBase.h"
 #include "framework/Opcodes.h"
-#include "host/CommandLine.h"
-#include "host/HostError.h"
-#include "host/ListItems.h"
-#include "host/NumberText.h"
-#include "host/PinAssignment.h"
-#include "host/PinTable.h"
-#include "host/SampleFileReader.h"
+#include "host/modhost/CommandLine.h"
+#include "host/loader/HostError.h"
+#include "host/modhost/ListItems.h"
+#include "host/modhost/NumberText.h"
+#include "host/modhost/PinAssignment.h"
+#include "host/runtime/PinTable.h"
+#include "host/modhost/SampleFileReader.h"
 
 namespace {
 

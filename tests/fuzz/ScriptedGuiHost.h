@@ -11,7 +11,7 @@
 
 #include "framework/ModuleAbi.h"
 #include "framework/ModuleHandle.h"
-#include "host/ModuleLibrary.h"
+#include "host/loader/ModuleLibrary.h"
 
 namespace fuzz {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HostTestSupport.h"
-#include "host/DemoCommand.h"
+#include "host/modhost/DemoCommand.h"
 
 namespace {
 

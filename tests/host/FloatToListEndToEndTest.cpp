@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "host/ModuleInstance.h"
+#include "host/runtime/ModuleInstance.h"
 
 namespace {
 

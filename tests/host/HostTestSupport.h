@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/ModuleLibrary.h"
+#include "host/loader/ModuleLibrary.h"
 
 namespace hosttest {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "HostTestSupport.h"
-#include "host/HostError.h"
-#include "host/ModuleInstance.h"
-#include "host/Platform.h"
+#include "host/loader/HostError.h"
+#include "host/runtime/ModuleInstance.h"
+#include "host/loader/Platform.h"
 
 namespace {
 

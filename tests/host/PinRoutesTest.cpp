@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "host/PinRoutes.h"
-#include "host/PinTable.h"
+#include "host/runtime/PinRoutes.h"
+#include "host/runtime/PinTable.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "host/HostError.h"
-#include "host/ModuleInstance.h"
-#include "host/SharedLibrary.h"
+#include "host/loader/HostError.h"
+#include "host/runtime/ModuleInstance.h"
+#include "host/loader/SharedLibrary.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "host/ModuleInstance.h"
+#include "host/runtime/ModuleInstance.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "HostTestSupport.h"
-#include "host/ModuleInstance.h"
+#include "host/runtime/ModuleInstance.h"
 
 namespace {
 

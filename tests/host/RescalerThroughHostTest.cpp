@@ -7,8 +7,8 @@
 
 #include "AllocationCounter.h"
 #include "HostTestSupport.h"
-#include "host/HostError.h"
-#include "host/ModuleInstance.h"
+#include "host/loader/HostError.h"
+#include "host/runtime/ModuleInstance.h"
 
 namespace {
 

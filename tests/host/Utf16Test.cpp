@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/Utf16.h"
+#include "host/loader/Utf16.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "ProcessMemory.h"
-#include "host/ModuleInstance.h"
+#include "host/runtime/ModuleInstance.h"
 
 namespace {
 

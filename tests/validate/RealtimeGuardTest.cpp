@@ -7,8 +7,8 @@
 #include <mutex>
 #include <new>
 
-#include "host/ModuleInstance.h"
-#include "host/RealtimeSection.h"
+#include "host/runtime/ModuleInstance.h"
+#include "host/runtime/RealtimeSection.h"
 #include "host/validate/RealtimeGuard.h"
 
 namespace validatetest {

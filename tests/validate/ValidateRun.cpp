@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/Platform.h"
+#include "host/loader/Platform.h"
 #include "host/validate/ChildProcess.h"
 
 namespace validatetest {
@@ -24,7 +24,9 @@ std::optional<double> numberMember(const Json& object, const char* name) {
 
 ValidateRun runValidate(const std::vector<std::string>& arguments) {
     const std::string program = host::joinPath(host::executableDirectory(), VALIDATE_PROGRAM);
-    host::ChildProcess child(program, arguments);
+    std::vector<std::string> commandLine{"validate"};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    host::ChildProcess child(program, commandLine);
     ValidateRun run;
     while (child.read(run.output, kReadMilliseconds)) {}
     const host::ChildExit exit = child.wait();

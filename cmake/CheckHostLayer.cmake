@@ -1,0 +1,35 @@
+# cmake -DFOLDER=host/validate -DUSES=host/loader,host/runtime -DSTAMP=file -P CheckHostLayer.cmake
+# Fails when a file of FOLDER includes a project header that is neither its own folder's, the
+# framework's, nor one of the folders in USES (see HostLayers.cmake).
+cmake_policy(SET CMP0057 NEW) # IN_LIST
+string(REPLACE "," ";" USES "${USES}")
+get_filename_component(source_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+file(GLOB files "${source_root}/${FOLDER}/*.h" "${source_root}/${FOLDER}/*.cpp")
+set(faults "")
+foreach(file IN LISTS files)
+  get_filename_component(name "${file}" NAME)
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(header MATCHES "^framework/[^/]+$")
+      continue()
+    endif()
+    if(NOT header MATCHES "/" AND EXISTS "${source_root}/${FOLDER}/${header}")
+      continue() # a header of this layer
+    endif()
+    get_filename_component(header_folder "${header}" DIRECTORY)
+    if(header_folder IN_LIST USES AND EXISTS "${source_root}/${header}")
+      continue()
+    endif()
+    string(APPEND faults "  ${FOLDER}/${name} includes \"${header}\"\n")
+  endforeach()
+endforeach()
+if(faults)
+  string(REPLACE ";" ", " allowed "${USES}")
+  if(NOT allowed)
+    set(allowed "no other layer")
+  endif()
+  message(FATAL_ERROR "${FOLDER} may include only its own headers, the framework's and those of "
+                      "${allowed}:\n${faults}")
+endif()
+file(TOUCH "${STAMP}")

@@ -1,0 +1,42 @@
+#include "ModuleLibrary.h"
+
+#include "HostError.h"
+#include "LoadErrors.h"
+
+namespace host {
+namespace {
+std::string textOrEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+} // namespace
+
+ModuleLibrary::ModuleLibrary(const std::string& utf8Path, int moduleIndex)
+    : library(std::make_shared<const SharedLibrary>(utf8Path)), filePath(utf8Path), index(moduleIndex) {
+    getProperties = reinterpret_cast<GetModulePropertiesFunction>(library->symbol(kGetModulePropertiesExport));
+    if (getProperties == nullptr) throw HostError(missingExportError(filePath, kGetModulePropertiesExport));
+    make = reinterpret_cast<MakeModuleFunction>(library->symbol(kMakeModuleExport));
+    if (make == nullptr) throw HostError(missingExportError(filePath, kMakeModuleExport));
+
+    ModuleProperties props{};
+    props.hostWords[0] = kHostWordMark[0];
+    props.hostWords[1] = kHostWordMark[1];
+    if (getProperties(index, &props) == 0) throw HostError(refusedIndexError(filePath, index));
+    name = textOrEmpty(props.displayName);
+    id = textOrEmpty(props.moduleId);
+    about = textOrEmpty(props.aboutText);
+    version = props.sdkVersion;
+    hostWords[0] = props.hostWords[0];
+    hostWords[1] = props.hostWords[1];
+}
+
+ModuleHandle* ModuleLibrary::makeModule(ModuleKind kind, HostCallback callback, void* hostHandle) const {
+    return make(index, static_cast<int>(kind), callback, hostHandle);
+}
+
+ModuleHandle* ModuleLibrary::makeCheckedModule(ModuleKind kind, HostCallback callback, void* hostHandle) const {
+    ModuleHandle* made = makeModule(kind, callback, hostHandle);
+    if (made == nullptr) throw HostError(refusedKindError(name, static_cast<int>(kind)));
+    const std::uint32_t magic = kind == ModuleKind::Audio ? kAudioHandleMagic : kGuiHandleMagic;
+    if (made->magic != magic) throw HostError(wrongMagicError(name, static_cast<int>(kind)));
+    return made;
+}
+
+} // namespace host

@@ -1,0 +1,92 @@
+// The command line of one subcommand: the options it takes, the parsed arguments, its --help
+// text, and the one place where errors become a sentence on standard error and an exit code.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ExitCode.h"
+#include "host/loader/HostError.h"
+#include "UsageError.h"
+
+namespace host {
+
+struct OptionSyntax {
+    std::string_view name;      // "--out"
+    std::string_view valueName; // "FILE"; empty for an option that takes no value
+    std::string_view help;      // one line
+    bool repeatable = false;
+};
+
+struct CommandSyntax {
+    std::string_view name;     // "render"
+    std::string_view synopsis; // what follows "modhost " in the usage line
+    std::string_view summary;  // one line: what the subcommand does
+    std::vector<OptionSyntax> options;
+    std::string_view positionalName; // "LIBRARY", for messages
+    int minPositionals = 0;
+    int maxPositionals = 0; // -1: any number
+    std::string_view details; // paragraphs printed after the options; may be empty
+};
+
+class ParsedArguments {
+public:
+    const std::vector<std::string>& positionals() const { return positional; }
+    bool has(std::string_view option) const;
+    // The value given last, if the option was given.
+    std::optional<std::string> value(std::string_view option) const;
+    // Every value given, in command-line order.
+    std::vector<std::string> values(std::string_view option) const;
+    bool helpRequested() const { return help; }
+
+private:
+    friend ParsedArguments parseArguments(const CommandSyntax&, std::span<const std::string>);
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> given; // option, value ("" for a flag)
+    bool help = false;
+};
+
+// "--name VALUE", "--name=VALUE" and flags; "-h"/"--help" anywhere asks for help and wins over
+// every other mistake; "--" ends the options; "-2.5" is a number, not an option. Throws
+// UsageError.
+ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std::string> arguments);
+
+void printHelp(const CommandSyntax& syntax, std::ostream& out);
+
+// Runs `body` (which returns an exit code) and turns what it throws into one line
+// "modhost: <sentence>" on `err` and the matching exit code.
+template <class Body>
+int reportErrors(std::ostream& err, Body&& body) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const UsageError& error) {
+        err << "modhost: " << error.what() << '\n';
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        err << "modhost: " << error.what() << '\n';
+        return kExitFailure;
+    }
+}
+
+// What every subcommand does first: parses `arguments`, answers --help on `out`, or else runs
+// `body(parsed)`; errors are reported as by reportErrors.
+template <class Body>
+int runCommand(const CommandSyntax& syntax, std::span<const std::string> arguments, std::ostream& out,
+               std::ostream& err, Body&& body) {
+    return reportErrors(err, [&]() -> int {
+        const ParsedArguments parsed = parseArguments(syntax, arguments);
+        if (parsed.helpRequested()) {
+            printHelp(syntax, out);
+            return kExitOk;
+        }
+        return std::forward<Body>(body)(parsed);
+    });
+}
+
+} // namespace host

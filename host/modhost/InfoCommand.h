@@ -1,0 +1,26 @@
+// `modhost info LIBRARY [--json]`: what a module library says about itself and its pins.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "CommandIo.h"
+#include "host/runtime/ModuleInstance.h"
+#include "host/loader/ObjectKinds.h"
+
+namespace host {
+
+// Name, identifier, SDK version, file and the objects the library creates.
+void printModuleSummary(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
+                        std::ostream& out);
+// One row per pin (index, name, direction, data type, flags, default text, plug), the items of
+// list pins under their row, then the routes between the module's two objects.
+void printPinTable(const PinTable& pins, const PinRoutes& routes, std::ostream& out);
+void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
+                   const PinRoutes& routes, std::ostream& out);
+
+int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io);
+int runInfoCommand(std::span<const std::string> arguments);
+
+} // namespace host
