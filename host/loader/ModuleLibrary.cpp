@@ -27,15 +27,19 @@ ModuleLibrary::ModuleLibrary(const std::string& utf8Path, int moduleIndex)
     hostWords[1] = props.hostWords[1];
 }
 
-ModuleHandle* ModuleLibrary::makeModule(ModuleKind kind, HostCallback callback, void* hostHandle) const {
-    return make(index, static_cast<int>(kind), callback, hostHandle);
+ModuleObject ModuleLibrary::makeModule(ModuleKind kind, HostCallback callback, void* hostHandle) const {
+    return ModuleObject(library, make(index, static_cast<int>(kind), callback, hostHandle), kind);
 }
 
-ModuleHandle* ModuleLibrary::makeCheckedModule(ModuleKind kind, HostCallback callback, void* hostHandle) const {
-    ModuleHandle* made = makeModule(kind, callback, hostHandle);
-    if (made == nullptr) throw HostError(refusedKindError(name, static_cast<int>(kind)));
-    const std::uint32_t magic = kind == ModuleKind::Audio ? kAudioHandleMagic : kGuiHandleMagic;
-    if (made->magic != magic) throw HostError(wrongMagicError(name, static_cast<int>(kind)));
+ModuleObject ModuleLibrary::makeIfOffered(ModuleKind kind, HostCallback callback, void* hostHandle) const {
+    ModuleObject made = makeModule(kind, callback, hostHandle);
+    if (made.handle() != nullptr && made.kind() != kind) throw HostError(wrongMagicError(name, static_cast<int>(kind)));
+    return made;
+}
+
+ModuleObject ModuleLibrary::makeChecked(ModuleKind kind, HostCallback callback, void* hostHandle) const {
+    ModuleObject made = makeIfOffered(kind, callback, hostHandle);
+    if (made.handle() == nullptr) throw HostError(refusedKindError(name, static_cast<int>(kind)));
     return made;
 }
 

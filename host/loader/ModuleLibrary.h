@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ModuleObject.h"
 #include "SharedLibrary.h"
 #include "framework/LibraryExports.h"
 #include "framework/ModuleAbi.h"
@@ -30,15 +31,13 @@ public:
     // The host's words 3 and 4 as they came back; a module must leave them alone.
     std::uintptr_t hostWord(int i) const { return hostWords[i]; }
 
-    // makeModule for this library's module; null when the library refuses the kind.
-    ModuleHandle* makeModule(ModuleKind kind, HostCallback callback, void* hostHandle) const;
+    // makeModule for this library's module, as it answered: no object when it refused the kind.
+    ModuleObject makeModule(ModuleKind kind, HostCallback callback, void* hostHandle) const;
     // makeModule with its answer checked: throws HostError when the library refuses the kind or
-    // hands back a record without that kind's magic word (then nothing in it can be trusted,
-    // not even close).
-    ModuleHandle* makeCheckedModule(ModuleKind kind, HostCallback callback, void* hostHandle) const;
-
-    // Objects keep this so that their code stays loaded until they are closed.
-    std::shared_ptr<const SharedLibrary> keepLoaded() const { return library; }
+    // hands back a record without that kind's magic word.
+    ModuleObject makeChecked(ModuleKind kind, HostCallback callback, void* hostHandle) const;
+    // As makeChecked, but a refused kind gives no object instead of an error.
+    ModuleObject makeIfOffered(ModuleKind kind, HostCallback callback, void* hostHandle) const;
 
     // What the host writes into words 3 and 4 before asking; they must come back unchanged.
     static constexpr std::uintptr_t kHostWordMark[2] = {0x484f5354u, 0x574f5244u};

@@ -1,7 +1,6 @@
 #include "ChoiceDriver.h"
 
 #include "NumberText.h"
-#include "host/loader/ObjectKinds.h"
 #include "UsageError.h"
 
 namespace host {
@@ -10,7 +9,7 @@ ChoiceDriver::ChoiceDriver(const ModuleLibrary& library, const std::string& list
     : name(library.displayName()), listItems(parseListItems(listText)) {
     checkListText(listText);
     InstanceOptions options;
-    options.withGui = probeObjectKinds(library).userInterface;
+    options.userInterface = UserInterface::IfOffered;
     options.logCapacity = 0;
     instance = std::make_unique<ModuleInstance>(library, options);
     pinRoles = findPinRoles(instance->pins(), instance->routes());

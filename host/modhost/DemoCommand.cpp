@@ -10,7 +10,7 @@
 #include "InfoCommand.h"
 #include "host/runtime/ModuleInstance.h"
 #include "NumberText.h"
-#include "host/loader/ObjectKinds.h"
+#include "host/runtime/ObjectKinds.h"
 #include "host/loader/Platform.h"
 #include "host/validate/CheckList.h"
 #include "host/validate/CheckRunner.h"
@@ -58,7 +58,7 @@ std::string rangeLabel(const DemoRange& r) {
 }
 
 std::string kindsLine(const ModuleLibrary& library, const PinTable& pins) {
-    const ObjectKinds kinds = probeObjectKinds(library);
+    const ObjectKinds kinds = offeredKinds(library);
     return library.displayName() + "  (" + library.path() + "; SDK " + std::to_string(library.sdkVersion()) + "; " +
            (kinds.userInterface ? "audio and user-interface objects" : "audio object only") + "; " +
            std::to_string(pins.size()) + " pins, " + std::to_string(pins.plugCount()) + " plugs)";

@@ -203,7 +203,7 @@ void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const
 int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         const ModuleLibrary library(resolveLibraryPath(parsed.positionals()[0]));
-        const ObjectKinds kinds = probeObjectKinds(library);
+        const ObjectKinds kinds = offeredKinds(library);
         // Pins come from an audio-side object; a library without one still has its properties.
         std::unique_ptr<ModuleInstance> instance;
         if (kinds.audio) {

@@ -7,7 +7,7 @@
 
 #include "CommandIo.h"
 #include "host/runtime/ModuleInstance.h"
-#include "host/loader/ObjectKinds.h"
+#include "host/runtime/ObjectKinds.h"
 
 namespace host {
 

@@ -10,7 +10,6 @@
 #include "CommandLine.h"
 #include "LibraryPath.h"
 #include "NumberText.h"
-#include "host/loader/ObjectKinds.h"
 #include "SvgPlot.h"
 #include "TransferCurve.h"
 
@@ -119,12 +118,12 @@ PlotData curvePlot(const std::string& moduleName, const std::string& in, const s
     return plot;
 }
 
-PlotData audioPlot(const ModuleLibrary& library, const ObjectKinds& kinds, const ParsedArguments& parsed, int points) {
+PlotData audioPlot(const ModuleLibrary& library, const ParsedArguments& parsed, int points) {
     if (parsed.has(kList)) {
         throw UsageError("\"" + library.displayName() + "\" has no list output to wire a list to; leave out --list");
     }
     InstanceOptions options;
-    options.withGui = kinds.userInterface;
+    options.userInterface = UserInterface::IfOffered;
     options.blockSize = points;
     options.logCapacity = 0;
     ModuleInstance instance(library, options);
@@ -195,11 +194,10 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
         if (const auto list = parsed.value(kList)) checkListText(*list);
 
         const ModuleLibrary library(resolveLibraryPath(parsed.positionals()[0]));
-        const ObjectKinds kinds = probeObjectKinds(library);
         PlotData plot;
         {
             InstanceOptions options;
-            options.withGui = kinds.userInterface;
+            options.userInterface = UserInterface::IfOffered;
             options.logCapacity = 0;
             const ModuleInstance probe(library, options);
             const PinRoles roles = findPinRoles(probe.pins(), probe.routes());
@@ -209,7 +207,7 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
                                  "plot has no curve to draw; see its pins with 'modhost info'");
             }
             if (roles.isAudioModule()) {
-                plot = audioPlot(library, kinds, parsed, points);
+                plot = audioPlot(library, parsed, points);
             } else {
                 plot = choicePlot(library, parsed, points);
             }

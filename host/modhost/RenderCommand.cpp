@@ -11,7 +11,6 @@
 #include "ListItems.h"
 #include "host/runtime/ModuleInstance.h"
 #include "NumberText.h"
-#include "host/loader/ObjectKinds.h"
 #include "PinAssignment.h"
 #include "PinRoles.h"
 #include "ProgressBar.h"
@@ -320,14 +319,13 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     const std::int64_t total = request.total;
 
     const ModuleLibrary library(resolveLibraryPath(parsed.positionals()[0]));
-    const ObjectKinds kinds = probeObjectKinds(library);
     RenderPlan plan;
     plan.sampleRate = rate;
     plan.totalSamples = total;
     plan.blockSize = request.blocks.initial;
     for (const auto& [time, size] : request.blocks.changes) plan.blockChanges.push_back({time.sampleAt(rate), size});
     InstanceOptions options;
-    options.withGui = kinds.userInterface;
+    options.userInterface = UserInterface::IfOffered;
     options.blockSize = plan.largestBlock();
     options.sampleRate = static_cast<float>(rate);
     options.logCapacity = 0;

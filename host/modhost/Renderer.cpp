@@ -48,13 +48,6 @@ Renderer::Renderer(ModuleInstance& module, const PinRoles& roles, RenderPlan ren
     std::stable_sort(controlChanges.begin(), controlChanges.end(), bySample);
 }
 
-void Renderer::tellBlockSize(int size) {
-    AudioModuleHandle* handle = instance.audio().handle();
-    if (handle == nullptr) return;
-    handle->dispatch(reinterpret_cast<ModuleHandle*>(handle), static_cast<int>(AudioDispatch::SetBlockSize), 0, size,
-                     nullptr, 0.0f);
-}
-
 float Renderer::recordedValue() const {
     const PinValue value = instance.pinValue(recorded);
     if (instance.pins()[recorded].dataType == PinDataType::Float) return value.real;
@@ -62,7 +55,7 @@ float Renderer::recordedValue() const {
 }
 
 RenderSummary Renderer::run(const SampleSource& input, SampleSink& sink, ProgressBar* progress) {
-    const int capacity = instance.audio().blockSize();
+    const int capacity = instance.audio().capacity();
     if (plan.largestBlock() > capacity) {
         throw HostError("blocks of " + std::to_string(plan.largestBlock()) + " samples do not fit the host's buffers of " +
                         std::to_string(capacity) + "; make the instance with the largest block size");
@@ -71,7 +64,7 @@ RenderSummary Renderer::run(const SampleSource& input, SampleSink& sink, Progres
         if (!setting.timed) applyPinAssignment(instance, setting);
     }
     int block = plan.blockSize;
-    if (block != capacity) tellBlockSize(block);
+    if (block != capacity) instance.setBlockSize(block);
 
     const bool audio = renderMode == RenderMode::Audio;
     bool inputStreaming = audio && input.length() > 0;
@@ -97,7 +90,7 @@ RenderSummary Renderer::run(const SampleSource& input, SampleSink& sink, Progres
         }
         if (size != block) {
             block = size;
-            tellBlockSize(block);
+            instance.setBlockSize(block);
         }
         const int n = static_cast<int>(std::min<std::int64_t>(block, plan.totalSamples - position));
         const std::span<float> heardBlock(heard.data(), static_cast<std::size_t>(n));

@@ -67,7 +67,6 @@ private:
         std::int64_t sample;
         PinAssignment assignment;
     };
-    void tellBlockSize(int size);
     float recordedValue() const;
 
     ModuleInstance& instance;

@@ -1,91 +1,124 @@
 #include "AudioInstance.h"
 
-#include "host/loader/HostError.h"
+#include <algorithm>
+#include <bit>
+
 #include "PinMember.h"
 #include "RealtimeSection.h"
-#include "framework/Event.h"
+#include "host/loader/HostError.h"
 #include "framework/Opcodes.h"
 
 namespace host {
 
 AudioInstance::AudioInstance(const ModuleLibrary& library, HostCallback callback, void* hostHandle,
-                             int blockSize, bool honourSleepRequests)
-    : code(library.keepLoaded()), samplesPerBlock(blockSize), honourSleep(honourSleepRequests) {
-    if (blockSize <= 0) {
-        throw HostError("a block size of " + std::to_string(blockSize) +
+                             const AudioOptions& options)
+    : samplesPerBlock(options.blockSize),
+      samplesPerBuffer(options.buffers.capacity > 0 ? options.buffers.capacity : options.blockSize),
+      guard(std::max(options.buffers.guardSamples, 0)), rate(options.sampleRate),
+      honourSleep(options.honourSleep) {
+    if (samplesPerBlock <= 0) {
+        throw HostError("a block size of " + std::to_string(samplesPerBlock) +
                         " samples cannot hold any sample; use a block size of 1 or more");
     }
-    moduleHandle =
-        reinterpret_cast<AudioModuleHandle*>(library.makeCheckedModule(ModuleKind::Audio, callback, hostHandle));
+    if (samplesPerBlock > samplesPerBuffer) {
+        throw HostError("a block size of " + std::to_string(samplesPerBlock) + " samples does not fit buffers of " +
+                        std::to_string(samplesPerBuffer) + "; use 1 to " + std::to_string(samplesPerBuffer));
+    }
+    object = library.makeChecked(ModuleKind::Audio, callback, hostHandle);
     try {
-        pinTable = PinTable::read(moduleHandle, library.displayName());
-        buffers.resize(static_cast<std::size_t>(pinTable.size()));
-        for (const PinInfo& pin : pinTable) {
-            if (pin.dataType != PinDataType::Audio) continue;
-            buffers[static_cast<std::size_t>(pin.index)].assign(static_cast<std::size_t>(blockSize), 0.0f);
-            writeMember(pin.index, PinValue{});
-        }
+        pinTable = PinTable::read(object, library.displayName());
+        giveBuffers(options.buffers);
     } catch (...) {
-        close(); // the destructor does not run for an object that was never made
+        // Made but not opened: opened and closed at once, as the contract orders.
+        object.dispatch(AudioDispatch::Open);
+        object.close();
         throw;
     }
-    processEntry = moduleHandle->process;
+    processEntry = object.processFunction();
 }
 
-AudioInstance::~AudioInstance() { close(); }
-
-void AudioInstance::open(float sampleRate) {
-    auto* h = reinterpret_cast<ModuleHandle*>(moduleHandle);
-    moduleHandle->dispatch(h, static_cast<int>(AudioDispatch::Open), 0, 0, nullptr, 0.0f);
-    moduleHandle->dispatch(h, static_cast<int>(AudioDispatch::SetSampleRate), 0, 0, nullptr, sampleRate);
-    moduleHandle->dispatch(h, static_cast<int>(AudioDispatch::SetBlockSize), 0, samplesPerBlock,
-                           nullptr, 0.0f);
+void AudioInstance::giveBuffers(const AudioBufferLayout& layout) {
+    const std::size_t total = static_cast<std::size_t>(guard + samplesPerBuffer + guard);
+    storageOfPin.assign(static_cast<std::size_t>(pinTable.size()), -1);
+    for (const PinInfo& pin : pinTable) {
+        if (pin.dataType != PinDataType::Audio || pin.index == layout.sharedOutput) continue;
+        std::vector<float> samples(total, 0.0f);
+        for (std::size_t i = 0; i < total; ++i) {
+            if (i < static_cast<std::size_t>(guard) || i >= total - static_cast<std::size_t>(guard)) {
+                samples[i] = std::bit_cast<float>(kGuardPattern + static_cast<std::uint32_t>(i));
+            }
+        }
+        storageOfPin[static_cast<std::size_t>(pin.index)] = static_cast<int>(storages.size());
+        storages.push_back(std::move(samples));
+    }
+    if (pinTable.contains(layout.sharedOutput) && pinTable.contains(layout.sharedInput)) {
+        storageOfPin[static_cast<std::size_t>(layout.sharedOutput)] =
+            storageOfPin[static_cast<std::size_t>(layout.sharedInput)];
+    }
+    for (const PinInfo& pin : pinTable) {
+        if (pin.dataType == PinDataType::Audio) writeMember(pin.index, PinValue{});
+    }
 }
 
-void AudioInstance::close() {
-    if (moduleHandle == nullptr) return;
-    AudioModuleHandle* closing = moduleHandle;
-    // Cleared first: whatever the object asks while closing finds no handle to call back.
-    moduleHandle = nullptr;
-    processEntry = nullptr;
-    closing->dispatch(reinterpret_cast<ModuleHandle*>(closing), static_cast<int>(AudioDispatch::Close),
-                      0, 0, nullptr, 0.0f);
+void AudioInstance::open() {
+    object.dispatch(AudioDispatch::Open);
+    setSampleRate(rate);
+    object.dispatch(AudioDispatch::SetBlockSize, 0, samplesPerBlock);
+}
+
+void AudioInstance::setBlockSize(int samples) {
+    if (samples <= 0 || samples > samplesPerBuffer) {
+        throw HostError("a block size of " + std::to_string(samples) + " samples does not fit buffers of " +
+                        std::to_string(samplesPerBuffer) + "; use 1 to " + std::to_string(samplesPerBuffer));
+    }
+    samplesPerBlock = samples;
+    object.dispatch(AudioDispatch::SetBlockSize, 0, samples);
+}
+
+void AudioInstance::setSampleRate(float sampleRate) {
+    rate = sampleRate;
+    object.dispatch(AudioDispatch::SetSampleRate, 0, 0, nullptr, sampleRate);
 }
 
 void AudioInstance::writeMember(int pin, const PinValue& value) {
     // Once closed, the members are freed memory.
-    if (moduleHandle == nullptr || !pinTable.contains(pin)) return;
+    if (isClosed() || !pinTable.contains(pin)) return;
     const PinInfo& info = pinTable[pin];
     if (writeValueMember(info, value)) return;
     if (info.dataType == PinDataType::Audio && info.valuePtr != nullptr) {
-        storeMember(info.valuePtr, buffers[static_cast<std::size_t>(pin)].data());
+        const std::span<float> samples = buffer(pin);
+        storeMember(info.valuePtr, samples.empty() ? static_cast<float*>(nullptr) : samples.data());
     }
 }
 
 PinValue AudioInstance::readMember(int pin) const {
-    if (moduleHandle == nullptr || !pinTable.contains(pin)) return PinValue{};
+    if (isClosed() || !pinTable.contains(pin)) return PinValue{};
     return host::readMember(pinTable[pin]);
 }
 
 void AudioInstance::deliver(int plug, std::int32_t plugState) {
-    if (moduleHandle == nullptr || plug < 0 || plug >= pinTable.plugCount()) return;
+    if (plug < 0 || plug >= pinTable.plugCount()) return;
+    deliverEvent(Event{sampleClock, static_cast<std::int32_t>(EventType::PinStateChange), plugState, 0,
+                       static_cast<std::intptr_t>(plug), nullptr});
+}
+
+void AudioInstance::deliverEvent(Event event) {
+    if (isClosed()) return;
     asleep = false;
-    Event event{sampleClock, static_cast<std::int32_t>(EventType::PinStateChange), plugState, 0,
-                static_cast<std::intptr_t>(plug), nullptr};
-    const RealtimeSection audioPath(true);
-    moduleHandle->event(moduleHandle->object, &event);
+    const RealtimeSection audioPath;
+    object.deliver(&event);
 }
 
 bool AudioInstance::process(int sampleOffset, int sampleCount) {
-    if (sampleOffset < 0 || sampleCount < 0 || sampleOffset > samplesPerBlock - sampleCount) {
+    if (sampleOffset < 0 || sampleCount < 0 || sampleOffset > samplesPerBuffer - sampleCount) {
         throw HostError("samples " + std::to_string(sampleOffset) + " to " +
                         std::to_string(std::int64_t{sampleOffset} + sampleCount) + " do not fit a block of " +
-                        std::to_string(samplesPerBlock) + "; process within the block size");
+                        std::to_string(samplesPerBuffer) + "; process within the block size");
     }
     bool called = false;
-    if (!asleep && moduleHandle != nullptr && processEntry != nullptr) {
-        const RealtimeSection audioPath(true);
-        processEntry(moduleHandle->object, sampleOffset, sampleCount);
+    if (!asleep && !isClosed() && processEntry != nullptr) {
+        const RealtimeSection audioPath;
+        object.process(processEntry, sampleOffset, sampleCount);
         ++calls;
         called = true;
     }
@@ -96,9 +129,17 @@ bool AudioInstance::process(int sampleOffset, int sampleCount) {
     return called;
 }
 
-std::span<float> AudioInstance::buffer(int pin) {
+std::span<float> AudioInstance::storage(int pin) {
     if (!pinTable.contains(pin)) return {};
-    return buffers[static_cast<std::size_t>(pin)];
+    const int at = storageOfPin[static_cast<std::size_t>(pin)];
+    if (at < 0) return {};
+    return storages[static_cast<std::size_t>(at)];
+}
+
+std::span<float> AudioInstance::buffer(int pin) {
+    const std::span<float> all = storage(pin);
+    if (all.empty()) return {};
+    return all.subspan(static_cast<std::size_t>(guard), static_cast<std::size_t>(samplesPerBuffer));
 }
 
 HostResult AudioInstance::answer(int opcode, int index, int, void*, float) noexcept {
@@ -106,9 +147,8 @@ HostResult AudioInstance::answer(int opcode, int index, int, void*, float) noexc
     case AudioHostRequest::SampleClock:
         return sampleClock;
     case AudioHostRequest::PlugBuffer: {
-        const int pin = pinTable.pinOfPlug(index);
-        if (pin < 0 || buffers[static_cast<std::size_t>(pin)].empty()) return 0;
-        return reinterpret_cast<HostResult>(buffers[static_cast<std::size_t>(pin)].data());
+        const std::span<float> samples = buffer(pinTable.pinOfPlug(index));
+        return samples.empty() ? 0 : reinterpret_cast<HostResult>(samples.data());
     }
     case AudioHostRequest::Sleep:
         if (honourSleep) asleep = true;
@@ -118,7 +158,7 @@ HostResult AudioInstance::answer(int opcode, int index, int, void*, float) noexc
     case AudioHostRequest::PlugCount:
         return pinTable.plugCount();
     case AudioHostRequest::ProcessFunctionChanged:
-        if (moduleHandle != nullptr) processEntry = moduleHandle->process;
+        processEntry = object.processFunction();
         return 0;
     default:
         return 0;

@@ -3,39 +3,70 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
-#include "host/loader/ModuleLibrary.h"
 #include "PinTable.h"
 #include "PinValue.h"
-#include "host/loader/SharedLibrary.h"
-#include "framework/ModuleHandle.h"
+#include "host/loader/ModuleLibrary.h"
+#include "host/loader/ModuleObject.h"
+#include "framework/Event.h"
 
 namespace host {
 
+// How the host lays out the sample buffers it gives an object.
+struct AudioBufferLayout {
+    int capacity = 0;     // samples each buffer holds; 0: the block size
+    int guardSamples = 0; // samples before and after each buffer that nobody may touch
+    // In-place processing: the output pin `sharedOutput` gets the buffer of `sharedInput`.
+    int sharedOutput = -1;
+    int sharedInput = -1;
+};
+
+struct AudioOptions {
+    int blockSize = 1024;        // told to the object with dispatch 3
+    float sampleRate = 44100.0f; // told with dispatch 2
+    bool honourSleep = true;     // false: keep calling the object after request 10
+    AudioBufferLayout buffers;
+};
+
 class AudioInstance {
 public:
-    // Creates the object (makeModule, kind 1) and reads its pin table; one zeroed buffer of
-    // `blockSize` samples per audio pin, its address already in the pin's member. Throws
-    // HostError when the library refuses or hands back something that is not an audio object.
+    // Creates the object (makeModule, kind 1) and reads its pin table; one zeroed buffer per
+    // audio pin, its address already in the pin's member; guard samples hold a pattern nothing
+    // computes. Throws HostError when the library refuses, hands back something that is not an
+    // audio object, or the layout does not fit the block size.
     AudioInstance(const ModuleLibrary& library, HostCallback callback, void* hostHandle,
-                  int blockSize, bool honourSleep);
-    ~AudioInstance(); // closes the object if still open
+                  const AudioOptions& options);
     AudioInstance(const AudioInstance&) = delete;
     AudioInstance& operator=(const AudioInstance&) = delete;
 
     // [main thread] dispatch 0, then the sample rate (2) and the block size (3).
-    void open(float sampleRate);
-    // [main thread] dispatch 1, once; the handle is not touched afterwards.
-    void close();
+    void open();
+    // [main thread] dispatch 1, once, and its answer; the object is not touched afterwards.
+    HostResult close() { return object.close(); }
+    bool isClosed() const { return object.handle() == nullptr; }
+    // Whether `caller` is this object's handle.
+    bool madeRequest(const ModuleHandle* caller) const { return object.madeRequest(caller); }
 
-    AudioModuleHandle* handle() const { return moduleHandle; } // null once closed
     const PinTable& pins() const { return pinTable; }
     int blockSize() const { return samplesPerBlock; }
+    int capacity() const { return samplesPerBuffer; }
 
     // ---- host to module ----
+    // [main thread] dispatch 3 with a new block size, at most the capacity.
+    void setBlockSize(int samples);
+    // [main thread] dispatch 2.
+    void setSampleRate(float rate);
+    // [main thread] any dispatch request, known or not; 0 once closed.
+    HostResult dispatch(AudioDispatch opcode, int index = 0, int value = 0, void* ptr = nullptr,
+                        float opt = 0.0f) const {
+        return object.dispatch(opcode, index, value, ptr, opt);
+    }
+    HostResult dispatchOpcode(int opcode, int index = 0, int value = 0, void* ptr = nullptr,
+                              float opt = 0.0f) const {
+        return object.dispatchOpcode(opcode, index, value, ptr, opt);
+    }
     // Writes `value` into the pin's member with the width of its data type; for an audio pin
     // the member gets the address of the host's buffer. Pins without a member are skipped,
     // and so is every pin once the object is closed.
@@ -43,29 +74,45 @@ public:
     // The member's current content (audio pins: the buffer address in `address`); zeros once
     // the object is closed.
     PinValue readMember(int pin) const;
-    // [audio thread] an Event of type 0 for `plug` at the current clock; wakes a sleeping object.
+    // [audio thread] an Event of type 0 for `plug` at the current clock; wakes a sleeping
+    // object. Plugs the object does not have are not delivered.
     void deliver(int plug, std::int32_t plugState);
+    // [audio thread] any Event, as given, whatever plug it names; wakes a sleeping object.
+    void deliverEvent(Event event);
     // [audio thread] one call of the current process function for samples
     // [sampleOffset, sampleOffset + sampleCount) of every buffer, unless the object asked to
     // sleep; the clock advances either way. No allocation. True when the object was called.
+    // Throws HostError for a range outside the buffers.
     bool process(int sampleOffset, int sampleCount);
-    // The host's buffer of an audio pin; empty for any other pin.
+    // The host's buffer of an audio pin, `capacity()` samples; empty for any other pin.
     std::span<float> buffer(int pin);
+    // The whole storage behind an audio pin's buffer, guard samples included.
+    std::span<float> storage(int pin);
 
     // ---- module to host: requests 3, 7, 10, 11, 14 and 22; any other answers 0 ----
     HostResult answer(int opcode, int index, int value, void* ptr, float opt) noexcept;
 
+    // What handle word 6 holds now.
+    ProcessFunction processFunction() const { return object.processFunction(); }
     std::int32_t clock() const { return sampleClock; }
     bool sleeping() const { return asleep; }
     std::int64_t processCalls() const { return calls; }
 
+    // What guard samples hold: a NaN payload no computation makes, one per position.
+    static constexpr std::uint32_t kGuardPattern = 0x7FA0A000u;
+
 private:
-    std::shared_ptr<const SharedLibrary> code; // keeps the object's code loaded until close
-    AudioModuleHandle* moduleHandle = nullptr; // not owned: the object frees itself on close
+    void giveBuffers(const AudioBufferLayout& layout);
+
+    ModuleObject object;
     PinTable pinTable;
-    std::vector<std::vector<float>> buffers; // by pin index; empty for pins that are not audio
-    ProcessFunction processEntry = nullptr;  // handle word 6 as last read
+    std::vector<std::vector<float>> storages; // one per audio pin with a buffer of its own
+    std::vector<int> storageOfPin;            // index into storages, -1 for pins that are not audio
+    ProcessFunction processEntry = nullptr;   // handle word 6 as last read
     int samplesPerBlock;
+    int samplesPerBuffer;
+    int guard;
+    float rate;
     bool honourSleep;
     bool asleep = false;
     std::int32_t sampleClock = 0;

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ListTextAnswer.h"
 #include "host/loader/HostError.h"
 #include "host/loader/Utf16.h"
 
 namespace host {
 namespace {
 const char kNoText[] = "";
+
+// What one call into an object may queue; past it the object is changing pins in a loop.
+constexpr std::size_t kPendingCapacity = ModuleInstance::kMaxChangesPerCall;
 
 const char* typeName(PinDataType type) {
     switch (type) {
@@ -25,25 +29,42 @@ HostError wrongType(const PinInfo& pin, const char* setter) {
     return HostError(pinLabel(pin) + " holds " + typeName(pin.dataType) + ", so " + setter +
                      " cannot set it; use the setter for its type");
 }
+} // namespace
 
-// Depth of nested changes, undone however the change ends.
-class DepthGuard {
+// Every call the host makes into one of the objects: counted while it runs, and what the
+// objects changed meanwhile routed once the outermost call has returned, so that no object is
+// entered again from inside a call into either.
+class ModuleInstance::ModuleCall {
 public:
-    explicit DepthGuard(int& d) : depth(d) { ++depth; }
-    ~DepthGuard() { --depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
+    explicit ModuleCall(ModuleInstance& owner) : instance(owner) {
+        instance.deepestNesting = std::max(instance.deepestNesting, ++instance.nesting);
+    }
+    ~ModuleCall() { --instance.nesting; }
+    ModuleCall(const ModuleCall&) = delete;
+    ModuleCall& operator=(const ModuleCall&) = delete;
+
+    template <class Call>
+    static void run(ModuleInstance& instance, Call&& call) {
+        {
+            const ModuleCall entered(instance);
+            call();
+        }
+        if (instance.nesting == 0) instance.routePending();
+    }
 
 private:
-    int& depth;
+    ModuleInstance& instance;
 };
-} // namespace
 
 ModuleInstance::ModuleInstance(const ModuleLibrary& library, const InstanceOptions& options)
     : requestLog(options.logCapacity) {
+    pending.reserve(kPendingCapacity);
     try {
-        audioSide = std::make_unique<AudioInstance>(library, &ModuleInstance::hostCallback, this,
-                                                    options.blockSize, options.honourSleep);
+        AudioOptions audioOptions;
+        audioOptions.blockSize = options.blockSize;
+        audioOptions.sampleRate = options.sampleRate;
+        audioOptions.honourSleep = options.honourSleep;
+        audioSide = std::make_unique<AudioInstance>(library, &ModuleInstance::hostCallback, this, audioOptions);
         store = PinStore(audioSide->pins());
         pinRoutes = PinRoutes(audioSide->pins());
         for (const PinInfo& pin : audioSide->pins()) {
@@ -55,11 +76,16 @@ ModuleInstance::ModuleInstance(const ModuleLibrary& library, const InstanceOptio
             }
             audioSide->writeMember(pin.index, slot.value);
         }
-        audioSide->open(options.sampleRate);
+        ModuleCall::run(*this, [&] { audioSide->open(); });
         for (const auto& [pin, text] : options.wiredLists) wireList(pin, text);
-        if (options.withGui) {
-            guiSide = std::make_unique<GuiInstance>(library, &ModuleInstance::hostCallback, this);
-            guiSide->open(false);
+        if (options.userInterface != UserInterface::None) {
+            ModuleObject made = options.userInterface == UserInterface::Required
+                                    ? library.makeChecked(ModuleKind::Gui, &ModuleInstance::hostCallback, this)
+                                    : library.makeIfOffered(ModuleKind::Gui, &ModuleInstance::hostCallback, this);
+            if (made.handle() != nullptr) {
+                guiSide = std::make_unique<GuiInstance>(std::move(made));
+                ModuleCall::run(*this, [&] { guiSide->open(false); });
+            }
         }
     } catch (...) {
         closeAll();
@@ -71,6 +97,8 @@ ModuleInstance::~ModuleInstance() { closeAll(); }
 
 void ModuleInstance::closeAll() {
     // The user-interface object first: while it closes, the audio object can still be reached.
+    // What either changes while closing goes nowhere.
+    routing = true;
     if (guiSide) guiSide->close();
     if (audioSide) audioSide->close();
 }
@@ -126,10 +154,8 @@ void ModuleInstance::wireList(int pin, const std::string& listText) {
     }
     store[pin].wiredList = listText;
     store[pin].listText = utf8ToUtf16(listText);
-    if (guiSide) guiSide->dispatch(GuiDispatch::Opcode11, pin);
+    dispatchToGui(GuiDispatch::Opcode11, pin);
 }
-
-void ModuleInstance::setPinText(int pin, const std::string& text) { store[pinChecked(pin).index].text = text; }
 
 const std::string& ModuleInstance::pinText(int pin) const { return store[pinChecked(pin).index].text; }
 
@@ -141,82 +167,119 @@ std::optional<Transmission> ModuleInstance::latestTransmission(int pin) const {
 
 long ModuleInstance::transmissionCount(int pin) const { return store[pinChecked(pin).index].transmissions; }
 
+bool ModuleInstance::process(int sampleOffset, int sampleCount) {
+    bool called = false;
+    ModuleCall::run(*this, [&] { called = audioSide->process(sampleOffset, sampleCount); });
+    return called;
+}
+
+void ModuleInstance::setBlockSize(int samples) {
+    ModuleCall::run(*this, [&] { audioSide->setBlockSize(samples); });
+}
+
+HostResult ModuleInstance::dispatchToGui(GuiDispatch opcode, int index, int value, void* ptr, float opt) {
+    HostResult answer = 0;
+    if (guiSide) ModuleCall::run(*this, [&] { answer = guiSide->dispatch(opcode, index, value, ptr, opt); });
+    return answer;
+}
+
 void ModuleInstance::changePin(int pin, PinValue value, std::int32_t plugState, Origin origin) {
-    if (depth >= kMaxRouteDepth) {
-        ++dropped;
+    value = PinStore::normalised(pins()[pin].dataType, value);
+    store[pin].value = value;
+    propagate(PendingChange{pin, value, plugState, origin});
+}
+
+void ModuleInstance::propagate(const PendingChange& change) {
+    const PinInfo& info = pins()[change.pin];
+    // What the audio object sent itself is in its member already and goes nowhere back.
+    if (change.origin != Origin::Audio) {
+        audioSide->writeMember(change.pin, change.value);
+        if (pinRoutes.uiWriteReachesAudio(change.pin)) {
+            ModuleCall::run(*this, [&] { audioSide->deliver(info.plug, change.plugState); });
+        }
+    }
+    if (guiSide && change.origin != Origin::Gui && pinRoutes.notifiesUi(change.pin)) {
+        ModuleCall::run(*this, [&] { guiSide->notifyPinChanged(change.pin); });
+    }
+    const int uiInput = change.origin == Origin::Audio ? pinRoutes.uiInputFedBy(change.pin) : -1;
+    if (uiInput >= 0) changePin(uiInput, change.value, change.plugState, Origin::Host);
+}
+
+void ModuleInstance::queue(const PendingChange& change) {
+    if (pending.size() == pending.capacity()) {
+        ++dropped; // never grows: this may be the audio thread
         return;
     }
-    DepthGuard nested(depth);
-    const PinInfo& info = pins()[pin];
-    value = PinStore::normalised(info.dataType, value);
-    store[pin].value = value;
-    // What the audio object sent itself is in its member already and goes nowhere back.
-    if (origin != Origin::Audio) {
-        audioSide->writeMember(pin, value);
-        if (pinRoutes.uiWriteReachesAudio(pin)) audioSide->deliver(info.plug, plugState);
+    pending.push_back(change);
+}
+
+void ModuleInstance::routePending() {
+    if (routing) return; // the loop below is running further up the stack
+    routing = true;
+    int routed = 0;
+    while (nextPending < pending.size()) {
+        if (routed == kMaxChangesPerCall) {
+            dropped += static_cast<long>(pending.size() - nextPending);
+            break;
+        }
+        const PendingChange change = pending[nextPending++];
+        ++routed;
+        try {
+            propagate(change);
+        } catch (...) {
+            ++dropped; // a module that broke the contract on the way; the rest still goes
+        }
     }
-    if (guiSide && pinRoutes.notifiesUi(pin)) guiSide->notifyPinChanged(pin);
+    pending.clear();
+    nextPending = 0;
+    routing = false;
 }
 
 HostResult ModuleInstance::onTransmit(int plug, std::int32_t plugState, std::int32_t clock) {
     const int pin = pins().pinOfPlug(plug);
     if (pin < 0) return 0;
     PinSlot& slot = store[pin];
+    // The member is read now: the object may change it again before the change is routed.
     PinValue value = audioSide->readMember(pin);
     if (pins()[pin].dataType == PinDataType::Audio) value.real = slot.value.real;
     slot.latest = Transmission{pin, plug, plugState, clock, value};
     ++slot.transmissions;
-    changePin(pin, value, plugState, Origin::Audio);
-    const int uiInput = pinRoutes.uiInputFedBy(pin);
-    if (uiInput >= 0) changePin(uiInput, value, plugState, Origin::Route);
+    value = PinStore::normalised(pins()[pin].dataType, value);
+    slot.value = value;
+    queue(PendingChange{pin, value, plugState, Origin::Audio});
     return 1;
-}
-
-HostResult ModuleInstance::writeListText(int pin, int capacity, void* buffer) const {
-    static const std::u16string kEmpty;
-    const std::u16string& text = store.contains(pin) ? store[pin].listText : kEmpty;
-    const auto needed = static_cast<HostResult>(text.size() + 1);
-    if (buffer == nullptr) return needed; // size query, terminator included
-    if (capacity <= 0) return 0;
-    const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-    auto* out = static_cast<char16_t*>(buffer);
-    std::memcpy(out, text.data(), copied * sizeof(char16_t));
-    out[copied] = 0;
-    return static_cast<HostResult>(copied + 1);
 }
 
 HostResult MODULE_ABI ModuleInstance::hostCallback(ModuleHandle* handle, int opcode, int index, int value,
                                                    void* ptr, float opt) noexcept {
-    if (handle == nullptr) return 0;
+    auto* self = static_cast<ModuleInstance*>(ModuleObject::hostHandleOf(handle));
+    if (self == nullptr) return 0;
     // Nothing may leave through the module's frames: a failure answers 0.
     try {
-        if (handle->magic == kAudioHandleMagic) {
-            auto* self = static_cast<ModuleInstance*>(reinterpret_cast<AudioModuleHandle*>(handle)->hostHandle);
-            return self != nullptr ? self->answerAudio(handle, opcode, index, value, ptr, opt) : 0;
+        if (self->audioSide && self->audioSide->madeRequest(handle)) {
+            return self->answerAudio(opcode, index, value, ptr, opt);
         }
-        if (handle->magic == kGuiHandleMagic) {
-            auto* self = static_cast<ModuleInstance*>(reinterpret_cast<GuiModuleHandle*>(handle)->hostHandle);
-            return self != nullptr ? self->answerGui(handle, opcode, index, value, ptr, opt) : 0;
+        if (self->guiSide && self->guiSide->madeRequest(handle)) {
+            return self->answerGui(opcode, index, value, ptr, opt);
         }
+        // An object asking before the host holds it (inside makeModule) or after it closed.
+        const RequestSide side = handle->magic == kAudioHandleMagic ? RequestSide::Audio : RequestSide::Gui;
+        self->requestLog.record({side, opcode, index, value, reinterpret_cast<std::intptr_t>(ptr), opt});
     } catch (...) {
     }
     return 0;
 }
 
-HostResult ModuleInstance::answerAudio(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
-                                       float opt) {
+HostResult ModuleInstance::answerAudio(int opcode, int index, int value, void* ptr, float opt) {
     requestLog.record({RequestSide::Audio, opcode, index, value, reinterpret_cast<std::intptr_t>(ptr), opt});
-    if (!audioSide || reinterpret_cast<ModuleHandle*>(audioSide->handle()) != handle) return 0;
     if (opcode == static_cast<int>(AudioHostRequest::Transmit)) {
         return onTransmit(index, value, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(ptr)));
     }
     return audioSide->answer(opcode, index, value, ptr, opt);
 }
 
-HostResult ModuleInstance::answerGui(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
-                                     float opt) {
+HostResult ModuleInstance::answerGui(int opcode, int index, int value, void* ptr, float opt) {
     requestLog.record({RequestSide::Gui, opcode, index, value, reinterpret_cast<std::intptr_t>(ptr), opt});
-    if (!guiSide || reinterpret_cast<ModuleHandle*>(guiSide->handle()) != handle) return 0;
     const bool known = store.contains(index);
     switch (static_cast<GuiHostRequest>(opcode)) {
     case GuiHostRequest::SetText:
@@ -239,13 +302,18 @@ HostResult ModuleInstance::answerGui(ModuleHandle* handle, int opcode, int index
     }
     case GuiHostRequest::SetValue: {
         if (!known || pins()[index].dataType == PinDataType::Audio) return 0;
-        const bool isFloat = pins()[index].dataType == PinDataType::Float;
-        changePin(index, isFloat ? PinValue::ofFloat(opt) : PinValue::ofInteger(value), kPlugChangedOnce,
-                  Origin::Ui);
+        const PinDataType type = pins()[index].dataType;
+        const PinValue changed =
+            PinStore::normalised(type, type == PinDataType::Float ? PinValue::ofFloat(opt) : PinValue::ofInteger(value));
+        // Stored now, so that the object reads back what it wrote; routed once its call returns.
+        store[index].value = changed;
+        queue(PendingChange{index, changed, kPlugChangedOnce, Origin::Gui});
         return 1;
     }
     case GuiHostRequest::ListText:
-        return writeListText(index, value, ptr);
+        return answerListText(store.contains(index) ? std::u16string_view(store[index].listText)
+                                                    : std::u16string_view(),
+                              value, ptr);
     default:
         return 0; // 8, 18, 19 and 20: nothing the host offers
     }

@@ -14,15 +14,23 @@
 
 #include "AudioInstance.h"
 #include "GuiInstance.h"
-#include "host/loader/ModuleLibrary.h"
 #include "PinRoutes.h"
 #include "PinStore.h"
 #include "RequestLog.h"
+#include "host/loader/ModuleLibrary.h"
+#include "framework/Plug.h"
 
 namespace host {
 
+// Whether an instance has a user-interface-side object (kind 2).
+enum class UserInterface {
+    None,      // the audio side alone
+    IfOffered, // when the library makes one
+    Required,  // the library must make one
+};
+
 struct InstanceOptions {
-    bool withGui = false;        // also create the user-interface-side object (kind 2)
+    UserInterface userInterface = UserInterface::None;
     int blockSize = 1024;        // samples per buffer, told to the object with dispatch 3
     float sampleRate = 44100.0f; // told with dispatch 2
     bool honourSleep = true;     // false: keep calling the object after request 10
@@ -34,8 +42,8 @@ struct InstanceOptions {
 class ModuleInstance {
 public:
     // Creates the audio-side object, reads its pins, fills every pin with its default, opens it
-    // and then, with `withGui`, creates and opens the user-interface-side object. Throws
-    // HostError (with whatever was created already closed again).
+    // and then, as `userInterface` says, creates and opens the user-interface-side object.
+    // Throws HostError (with whatever was created already closed again).
     explicit ModuleInstance(const ModuleLibrary& library, const InstanceOptions& options = {});
     ~ModuleInstance(); // closes the user-interface object, then the audio object
     ModuleInstance(const ModuleInstance&) = delete;
@@ -61,7 +69,6 @@ public:
     // answers for that pin from now on. An open user-interface object is told with dispatch
     // opcode 11 for the pin, so that it reads the list again.
     void wireList(int pin, const std::string& listText);
-    void setPinText(int pin, const std::string& text);
     const std::string& pinText(int pin) const;
 
     // What the store holds for a pin now.
@@ -72,35 +79,54 @@ public:
 
     // ---- running ----
     // [audio thread] one call of the process function; see AudioInstance::process.
-    bool process(int sampleOffset, int sampleCount) { return audioSide->process(sampleOffset, sampleCount); }
+    bool process(int sampleOffset, int sampleCount);
     bool processBlock() { return process(0, audioSide->blockSize()); }
+    // [main thread] dispatch 3: a new block size, at most the one the instance was made with.
+    void setBlockSize(int samples);
+    // [ui thread] any request to the user-interface object, with what it changes routed after
+    // it returns; 0 without one.
+    HostResult dispatchToGui(GuiDispatch opcode, int index = 0, int value = 0, void* ptr = nullptr,
+                             float opt = 0.0f);
     std::int32_t clock() const { return audioSide->clock(); }
     bool sleeping() const { return audioSide->sleeping(); }
 
     const RequestLog& log() const { return requestLog; }
     void clearLog() { requestLog.clear(); }
-    // Changes given up because they chased each other deeper than kMaxRouteDepth.
+    // Changes given up because the objects kept answering each other's changes past
+    // kMaxChangesPerCall, or more piled up inside one call than the queue holds.
     long droppedChanges() const { return dropped; }
+    // How deep the host's calls into the objects have nested so far: 1 as long as no object
+    // was called from inside a call into either.
+    int deepestCallNesting() const { return deepestNesting; }
 
     AudioInstance& audio() { return *audioSide; }
     GuiInstance* gui() { return guiSide.get(); }
 
-    // How deep one change may set off further changes (a module echoing a pin it is told about
-    // would otherwise recurse without end).
-    static constexpr int kMaxRouteDepth = 16;
+    // Changes routed after one call into an object, those they set off included; two objects
+    // echoing each other would otherwise keep the host busy forever.
+    static constexpr int kMaxChangesPerCall = 1024;
 
 private:
-    // Who changed a pin: the host's own setters, the user-interface object (request 15), the
-    // audio object (transmit), or a route carrying a transmitted value on to another pin.
-    enum class Origin { Host, Ui, Audio, Route };
+    // Who changed a pin: the host's own setters, the user-interface object (request 15) or the
+    // audio object (transmit). A change is not sent back to the object that made it.
+    enum class Origin { Host, Gui, Audio };
+    struct PendingChange {
+        int pin;
+        PinValue value;
+        std::int32_t plugState;
+        Origin origin;
+    };
+    class ModuleCall;
 
     static HostResult MODULE_ABI hostCallback(ModuleHandle* handle, int opcode, int index, int value,
                                               void* ptr, float opt) noexcept;
-    HostResult answerAudio(ModuleHandle* handle, int opcode, int index, int value, void* ptr, float opt);
-    HostResult answerGui(ModuleHandle* handle, int opcode, int index, int value, void* ptr, float opt);
+    HostResult answerAudio(int opcode, int index, int value, void* ptr, float opt);
+    HostResult answerGui(int opcode, int index, int value, void* ptr, float opt);
     HostResult onTransmit(int plug, std::int32_t plugState, std::int32_t clock);
-    HostResult writeListText(int pin, int capacity, void* buffer) const;
+    void queue(const PendingChange& change);
+    void routePending();
     void changePin(int pin, PinValue value, std::int32_t plugState, Origin origin);
+    void propagate(const PendingChange& change);
     const PinInfo& pinChecked(int pin) const;
     void closeAll();
 
@@ -109,7 +135,11 @@ private:
     PinRoutes pinRoutes;
     std::unique_ptr<AudioInstance> audioSide;
     std::unique_ptr<GuiInstance> guiSide;
-    int depth = 0;
+    std::vector<PendingChange> pending; // capacity reserved: queueing never allocates
+    std::size_t nextPending = 0;
+    int nesting = 0;
+    int deepestNesting = 0;
+    bool routing = false;
     long dropped = 0;
 };
 

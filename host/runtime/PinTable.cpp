@@ -23,7 +23,7 @@ PinTable::PinTable(std::vector<PinInfo> described) : pins(std::move(described)) 
     }
 }
 
-PinTable PinTable::read(AudioModuleHandle* handle, const std::string& moduleName) {
+PinTable PinTable::read(const ModuleObject& object, const std::string& moduleName) {
     std::vector<PinInfo> described;
     for (int i = 0;; ++i) {
         if (i == kMaxPins) {
@@ -31,9 +31,7 @@ PinTable PinTable::read(AudioModuleHandle* handle, const std::string& moduleName
                             " pins; its pin description never ends, so the library is broken");
         }
         PinProperties record{};
-        const HostResult exists =
-            handle->dispatch(reinterpret_cast<ModuleHandle*>(handle),
-                             static_cast<int>(AudioDispatch::GetPinProperties), i, 0, &record, 0.0f);
+        const HostResult exists = object.dispatch(AudioDispatch::GetPinProperties, i, 0, &record);
         if (exists == 0) break;
         PinInfo pin;
         pin.index = i;

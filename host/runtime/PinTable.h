@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/ModuleHandle.h"
+#include "host/loader/ModuleObject.h"
 #include "framework/PinProperties.h"
 
 namespace host {
@@ -34,7 +34,7 @@ public:
 
     // Asks the object for pins 0, 1, ... (dispatch opcode 6, a cleared record each time) until
     // it answers 0. Throws HostError for a module that never stops describing pins.
-    static PinTable read(AudioModuleHandle* handle, const std::string& moduleName);
+    static PinTable read(const ModuleObject& object, const std::string& moduleName);
 
     int size() const { return static_cast<int>(pins.size()); }
     const PinInfo& operator[](int pin) const { return pins[static_cast<std::size_t>(pin)]; }

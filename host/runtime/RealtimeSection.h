@@ -1,8 +1,7 @@
 // Marks the host's calls into a module's audio path (process function, event entry) so that a
-// real-time guard linked into the program (host/validate/RealtimeGuard.h) can watch them. A
-// section with `watching` false marks a stretch that is not on the audio path although it may
-// run inside one, such as a user-interface object the host calls while routing a transmission.
-// Without a guard a section costs one test of a null pointer.
+// real-time guard linked into the program (host/validate/RealtimeGuard.h) can watch them.
+// Nothing else runs inside a section: what a module changes from there is routed after the
+// call has returned. Without a guard a section costs one test of a null pointer.
 #pragma once
 
 namespace host {
@@ -16,8 +15,8 @@ inline RealtimeWatchSwitch realtimeWatchSwitch = nullptr;
 
 class RealtimeSection {
 public:
-    explicit RealtimeSection(bool watching) noexcept : flip(realtimeWatchSwitch) {
-        if (flip != nullptr) previous = flip(watching);
+    RealtimeSection() noexcept : flip(realtimeWatchSwitch) {
+        if (flip != nullptr) previous = flip(true);
     }
     ~RealtimeSection() {
         if (flip != nullptr) flip(previous);

@@ -1,7 +1,7 @@
 #include "CheckContext.h"
 
 #include "AudioProbe.h"
-#include "QuietHost.h"
+#include "host/runtime/QuietHost.h"
 #include "host/loader/HostError.h"
 #include "framework/Opcodes.h"
 #include "framework/PinProperties.h"
@@ -30,12 +30,10 @@ const ModuleLibrary& CheckContext::library() {
 
 void CheckContext::requireAudioObject() {
     if (!audio) {
-        ModuleHandle* made = library().makeModule(ModuleKind::Audio, &quietHostCallback, nullptr);
-        audio = made != nullptr && made->magic == kAudioHandleMagic;
-        if (*audio) {
-            dispatchTo(made, static_cast<int>(AudioDispatch::Open));
-            dispatchTo(made, static_cast<int>(AudioDispatch::Close));
-        }
+        ModuleObject made = library().makeModule(ModuleKind::Audio, &quietHostCallback, nullptr);
+        audio = made.isAudio();
+        made.dispatch(AudioDispatch::Open);
+        made.close();
     }
     if (!*audio) skip("needs an audio-side object from makeModule(0, 1) (see exports.make-module)");
 }
@@ -55,13 +53,11 @@ const PinTable& CheckContext::pins() {
 
 bool CheckContext::hasGui() {
     if (!gui) {
-        ModuleHandle* made = library().makeModule(ModuleKind::Gui, &quietHostCallback, nullptr);
-        gui = made != nullptr && made->magic == kGuiHandleMagic;
-        guiRefused = made == nullptr;
-        if (*gui) {
-            dispatchTo(made, static_cast<int>(GuiDispatch::Open));
-            dispatchTo(made, static_cast<int>(GuiDispatch::Close));
-        }
+        ModuleObject made = library().makeModule(ModuleKind::Gui, &quietHostCallback, nullptr);
+        gui = made.isGui();
+        guiRefused = made.handle() == nullptr;
+        made.dispatch(GuiDispatch::Open);
+        made.close();
     }
     return *gui;
 }

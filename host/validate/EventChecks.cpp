@@ -10,6 +10,7 @@
 #include "ProcessingSchedule.h"
 #include "ShuffleOrder.h"
 #include "framework/Opcodes.h"
+#include "framework/Plug.h"
 #include "framework/ProcessFunctionRecord.h"
 
 namespace host::checks {
@@ -182,7 +183,7 @@ void audioDispatchOpcodes(CheckContext& context) {
              std::to_string(report->recordSize) + ", record, " + std::to_string(report->zero) +
              "} instead of {1, 16, record, 0}");
     }
-    if (report->record->function != probe.handle()->process) {
+    if (report->record->function != probe.processFunction()) {
         fail("the process function dispatch 13 reports is not the one in handle word 6");
     }
     probe.process(0, kBlock);

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "Checks.h"
-#include "QuietHost.h"
 #include "host/loader/HostError.h"
+#include "host/loader/ModuleObject.h"
 #include "host/loader/SharedLibrary.h"
 #include "framework/ModuleProperties.h"
+#include "host/runtime/QuietHost.h"
 #include "framework/Opcodes.h"
 
 namespace host::checks {
@@ -157,12 +158,19 @@ void expectGuiHandle(ModuleHandle* made, void* hostHandle, const char* call) {
     }
 }
 
-void openAndClose(ModuleHandle* made, const char* what) {
-    const HostResult opened = dispatchTo(made, 0);
+// makeModule(index, kind) as it answered, held so that it is closed however the check ends.
+ModuleObject make(const Exports& exports, int index, int kind, HostCallback callback, void* hostHandle) {
+    ModuleHandle* made = exports.make(index, kind, callback, hostHandle);
+    const ModuleKind asked = kind == static_cast<int>(ModuleKind::Gui) ? ModuleKind::Gui : ModuleKind::Audio;
+    return ModuleObject(exports.library, made, asked);
+}
+
+void openAndClose(ModuleObject& made, const char* what) {
+    const HostResult opened = made.dispatchOpcode(0);
     if (opened != 0)
         fail(std::string("dispatch 0 (open) of ") + what + " answered " + std::to_string(opened) +
              " instead of 0");
-    const HostResult closed = dispatchTo(made, 1);
+    const HostResult closed = made.close();
     if (closed != 1)
         fail(std::string("dispatch 1 (close) of ") + what + " answered " + std::to_string(closed) +
              " instead of 1");
@@ -198,12 +206,11 @@ void properties(CheckContext& context) {
     }
 
     // The texts outlive the objects of the library.
-    ModuleHandle* made = exports.make != nullptr ? exports.make(0, static_cast<int>(ModuleKind::Audio),
-                                                                &quietHostCallback, nullptr)
-                                                 : nullptr;
-    if (made != nullptr && made->magic == kAudioHandleMagic) {
-        dispatchTo(made, 0);
-        dispatchTo(made, 1);
+    ModuleObject made;
+    if (exports.make != nullptr) made = make(exports, 0, static_cast<int>(ModuleKind::Audio), &quietHostCallback, nullptr);
+    if (made.isAudio()) {
+        made.dispatch(AudioDispatch::Open);
+        made.close();
         expectSameTexts(first, readIndexZero(exports), "after an object was created and closed");
     }
     context.note("\"" + first.texts[0] + "\"");
@@ -214,45 +221,45 @@ void makeModule(CheckContext& context) {
     int hostHandles[2] = {};
     for (int kind : {1, 2}) {
         for (int index : kBadIndices) {
-            if (exports.make(index, kind, &quietHostCallback, &hostHandles[0]) != nullptr) {
+            if (make(exports, index, kind, &quietHostCallback, &hostHandles[0]).handle() != nullptr) {
                 fail("makeModule(" + std::to_string(index) + ", " + std::to_string(kind) +
                      ") answered an object; indices other than 0 answer null");
             }
         }
     }
     for (int kind : kBadKinds) {
-        if (exports.make(0, kind, &quietHostCallback, &hostHandles[0]) != nullptr) {
+        if (make(exports, 0, kind, &quietHostCallback, &hostHandles[0]).handle() != nullptr) {
             fail("makeModule(0, " + std::to_string(kind) + ") answered an object; only kinds 1 and 2 exist");
         }
     }
 
-    ModuleHandle* audio[2] = {};
+    ModuleObject audio[2];
     for (int i = 0; i < 2; ++i) {
-        audio[i] = exports.make(0, static_cast<int>(ModuleKind::Audio), &quietHostCallback, &hostHandles[i]);
-        expectAudioHandle(audio[i], &hostHandles[i], "makeModule(0, 1)");
+        audio[i] = make(exports, 0, static_cast<int>(ModuleKind::Audio), &quietHostCallback, &hostHandles[i]);
+        expectAudioHandle(audio[i].handle(), &hostHandles[i], "makeModule(0, 1)");
     }
-    if (audio[0] == audio[1]) fail("two calls of makeModule(0, 1) gave the same handle");
-    for (ModuleHandle* made : audio) openAndClose(made, "an audio-side object");
+    if (audio[0].handle() == audio[1].handle()) fail("two calls of makeModule(0, 1) gave the same handle");
+    for (ModuleObject& made : audio) openAndClose(made, "an audio-side object");
     // The audio side may be given no host callback at all; its requests then answer 0.
-    ModuleHandle* unhosted = exports.make(0, static_cast<int>(ModuleKind::Audio), nullptr, &hostHandles[0]);
-    expectAudioHandle(unhosted, &hostHandles[0], "makeModule(0, 1) without a host callback");
+    ModuleObject unhosted = make(exports, 0, static_cast<int>(ModuleKind::Audio), nullptr, &hostHandles[0]);
+    expectAudioHandle(unhosted.handle(), &hostHandles[0], "makeModule(0, 1) without a host callback");
     openAndClose(unhosted, "an audio-side object without a host callback");
 
-    ModuleHandle* gui[2] = {};
+    ModuleObject gui[2];
     for (int i = 0; i < 2; ++i) {
-        gui[i] = exports.make(0, static_cast<int>(ModuleKind::Gui), &quietHostCallback, &hostHandles[i]);
-        if (gui[i] == nullptr) {
+        gui[i] = make(exports, 0, static_cast<int>(ModuleKind::Gui), &quietHostCallback, &hostHandles[i]);
+        if (gui[i].handle() == nullptr) {
             if (i == 1) fail("makeModule(0, 2) answered an object once and null the second time");
             break;
         }
-        expectGuiHandle(gui[i], &hostHandles[i], "makeModule(0, 2)");
+        expectGuiHandle(gui[i].handle(), &hostHandles[i], "makeModule(0, 2)");
     }
-    if (gui[0] == nullptr) {
+    if (gui[0].handle() == nullptr) {
         context.note("no user-interface side");
         return;
     }
-    if (gui[0] == gui[1]) fail("two calls of makeModule(0, 2) gave the same handle");
-    for (ModuleHandle* made : gui) openAndClose(made, "a user-interface-side object");
+    if (gui[0].handle() == gui[1].handle()) fail("two calls of makeModule(0, 2) gave the same handle");
+    for (ModuleObject& made : gui) openAndClose(made, "a user-interface-side object");
     context.note("both kinds");
 }
 

@@ -97,40 +97,43 @@ void guiNotifications(CheckContext& context) {
     const PinTable& pins = context.pins();
     SeededRandom& random = context.random();
     InstanceOptions options;
-    options.withGui = true;
+    options.userInterface = UserInterface::Required;
     options.logCapacity = kLogCapacity;
     for (int pin : listOutputs(pins)) options.wiredLists.emplace_back(pin, randomList(random));
     ModuleInstance instance(context.library(), options);
-    GuiInstance& gui = *instance.gui();
+    // Every request through the instance, so that what the object changes is routed.
+    const auto gui = [&](GuiDispatch opcode, int index = 0, int value = 0, void* ptr = nullptr, float opt = 0.0f) {
+        return instance.dispatchToGui(opcode, index, value, ptr, opt);
+    };
     const int count = pins.size();
     const int missing[] = {-1, -2, count, count + 1, 1000, INT_MAX, INT_MIN};
     alignas(16) std::array<unsigned char, 1024> scratch{};
 
     for (const PinInfo& pin : pins) {
         if (!pin.isOutput()) changeFromHost(instance, pin, random);
-        expectAnswer(gui.dispatch(GuiDispatch::PinValueChanged, pin.index), 0,
+        expectAnswer(gui(GuiDispatch::PinValueChanged, pin.index), 0,
                      "dispatch 7 for " + pinLabel(pin));
     }
     for (int pin : missing) {
-        expectAnswer(gui.dispatch(GuiDispatch::PinValueChanged, pin), 0,
+        expectAnswer(gui(GuiDispatch::PinValueChanged, pin), 0,
                      "dispatch 7 for pin " + std::to_string(pin));
     }
     for (GuiDispatch opcode : {GuiDispatch::Opcode11, GuiDispatch::Opcode12}) {
         const std::string name = "dispatch " + std::to_string(static_cast<int>(opcode));
         for (int pin = 0; pin < count; ++pin) {
-            expectAnswer(gui.dispatch(opcode, pin), 0, name + " for pin " + std::to_string(pin));
-            gui.dispatch(GuiDispatch::PinValueChanged, random.below(count));
+            expectAnswer(gui(opcode, pin), 0, name + " for pin " + std::to_string(pin));
+            gui(GuiDispatch::PinValueChanged, random.below(count));
         }
         for (int pin : missing)
-            expectAnswer(gui.dispatch(opcode, pin), 0, name + " for pin " + std::to_string(pin));
+            expectAnswer(gui(opcode, pin), 0, name + " for pin " + std::to_string(pin));
     }
     for (GuiDispatch opcode : kRoutedOpcodes) {
         scratch.fill(0);
-        expectAnswer(gui.dispatch(opcode, random.between(-2, count + 2), static_cast<int>(random.next()),
+        expectAnswer(gui(opcode, random.between(-2, count + 2), static_cast<int>(random.next()),
                                   scratch.data(), random.uniform(-1.0f, 1.0f)),
                      0, "dispatch " + std::to_string(static_cast<int>(opcode)));
     }
-    const HostResult query = gui.dispatch(GuiDispatch::Opcode10);
+    const HostResult query = gui(GuiDispatch::Opcode10);
     if (query != 0 && query != 1)
         fail("dispatch 10 answered " + std::to_string(query) + " instead of 0 or 1");
     std::vector<int> unknown;
@@ -139,13 +142,13 @@ void guiNotifications(CheckContext& context) {
     unknown.insert(unknown.end(), std::begin(kFarOpcodes), std::end(kFarOpcodes));
     for (int opcode : unknown) {
         scratch.fill(0);
-        expectAnswer(gui.dispatch(static_cast<GuiDispatch>(opcode), random.between(-2, count + 2),
+        expectAnswer(gui(static_cast<GuiDispatch>(opcode), random.between(-2, count + 2),
                                   static_cast<int>(random.next()), scratch.data(),
                                   random.uniform(-1.0f, 1.0f)),
                      0, "dispatch " + std::to_string(opcode) + " (outside 0 to 12)");
     }
     // Opened again keeping the pin values, then everything once more.
-    expectAnswer(gui.dispatch(GuiDispatch::Open, 1), 0,
+    expectAnswer(gui(GuiDispatch::Open, 1), 0,
                  "dispatch 0 (open, keeping pin values) a second time");
     for (int pin : listOutputs(pins)) instance.wireList(pin, randomList(random));
     for (const PinInfo& pin : pins) {
@@ -153,9 +156,9 @@ void guiNotifications(CheckContext& context) {
     }
     expectKnownPins(instance);
     if (instance.droppedChanges() != 0) {
-        fail(std::to_string(instance.droppedChanges()) + " pin changes set off changes more than " +
-             std::to_string(ModuleInstance::kMaxRouteDepth) +
-             " deep; the objects echo each other without end");
+        fail(std::to_string(instance.droppedChanges()) + " pin changes were given up after " +
+             std::to_string(ModuleInstance::kMaxChangesPerCall) +
+             " changes set off by one call; the objects echo each other without end");
     }
     context.note(std::to_string(instance.log().entries().size()) + " requests");
 }

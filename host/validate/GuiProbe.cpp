@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/runtime/ListTextAnswer.h"
 #include "host/runtime/PinStore.h"
 #include "host/loader/Utf16.h"
 #include "framework/Opcodes.h"
@@ -14,26 +15,33 @@ namespace {
 const char kNoText[] = "";
 
 std::u16string wide(const std::string& text) { return utf8ToUtf16(text); }
+
+bool holdsFloat(const PinInfo& pin) {
+    return pin.dataType == PinDataType::Float || pin.dataType == PinDataType::Audio;
+}
+
+// Every pin's default text, as the 32 bits request 14 writes.
+std::vector<std::uint32_t> defaultCells(const PinTable& pins) {
+    std::vector<std::uint32_t> cells;
+    for (const PinInfo& pin : pins) {
+        const char* text = pin.defaultText ? pin.defaultText->c_str() : "0";
+        cells.push_back(holdsFloat(pin) ? std::bit_cast<std::uint32_t>(std::strtof(text, nullptr))
+                                        : static_cast<std::uint32_t>(std::strtol(text, nullptr, 10)));
+    }
+    return cells;
+}
+
+// Every list pin's own items until a list is wired to it.
+std::vector<std::u16string> ownLists(const PinTable& pins) {
+    std::vector<std::u16string> lists;
+    for (const PinInfo& pin : pins) lists.push_back(pin.listText ? wide(*pin.listText) : std::u16string());
+    return lists;
+}
 } // namespace
 
 GuiProbe::GuiProbe(const ModuleLibrary& library, const PinTable& pins, std::uint64_t seed, int nestChance)
-    : code(library.keepLoaded()), pinTable(pins), random(seed), nestPercent(nestChance) {
-    const auto count = static_cast<std::size_t>(pinTable.size());
-    cells.assign(count, 0);
-    texts.assign(count, std::string());
-    lists.assign(count, std::u16string());
-    for (const PinInfo& pin : pinTable) {
-        const auto at = static_cast<std::size_t>(pin.index);
-        const char* text = pin.defaultText ? pin.defaultText->c_str() : "0";
-        cells[at] = isFloatPin(pin.index) ? std::bit_cast<std::uint32_t>(std::strtof(text, nullptr))
-                                          : static_cast<std::uint32_t>(std::strtol(text, nullptr, 10));
-        if (pin.listText) lists[at] = wide(*pin.listText);
-    }
-    moduleHandle =
-        reinterpret_cast<GuiModuleHandle*>(library.makeCheckedModule(ModuleKind::Gui, &GuiProbe::callback, this));
-}
-
-GuiProbe::~GuiProbe() { close(); }
+    : pinTable(pins), cells(defaultCells(pins)), texts(static_cast<std::size_t>(pins.size())),
+      lists(ownLists(pins)), random(seed), nestPercent(nestChance), object(library, &GuiProbe::callback, this) {}
 
 HostResult GuiProbe::open(bool keepPinValues) {
     const HostResult answer = dispatch(static_cast<int>(GuiDispatch::Open), keepPinValues ? 1 : 0);
@@ -42,18 +50,12 @@ HostResult GuiProbe::open(bool keepPinValues) {
 }
 
 HostResult GuiProbe::dispatch(int opcode, int index, int value, void* ptr, float opt) {
-    if (moduleHandle == nullptr) return 0;
-    return moduleHandle->dispatch(reinterpret_cast<ModuleHandle*>(moduleHandle), opcode, index, value, ptr,
-                                  opt);
+    return object.dispatchOpcode(opcode, index, value, ptr, opt);
 }
 
 HostResult GuiProbe::close() {
-    if (moduleHandle == nullptr) return 0;
-    GuiModuleHandle* closing = moduleHandle;
-    moduleHandle = nullptr;
     opened = false;
-    return closing->dispatch(reinterpret_cast<ModuleHandle*>(closing), static_cast<int>(GuiDispatch::Close),
-                             0, 0, nullptr, 0.0f);
+    return object.close();
 }
 
 void GuiProbe::setPin(int pin, std::int32_t integer, float real) {
@@ -72,10 +74,7 @@ void GuiProbe::setList(int pin, const std::string& listText) {
     if (opened) dispatch(static_cast<int>(GuiDispatch::Opcode11), pin);
 }
 
-bool GuiProbe::isFloatPin(int pin) const {
-    const PinDataType type = pinTable[pin].dataType;
-    return type == PinDataType::Float || type == PinDataType::Audio;
-}
+bool GuiProbe::isFloatPin(int pin) const { return holdsFloat(pinTable[pin]); }
 
 void GuiProbe::notify(int pin) {
     if (depth >= kMaxDepth) return;
@@ -90,9 +89,8 @@ void GuiProbe::noteBreach(const std::string& what) {
 
 HostResult MODULE_ABI GuiProbe::callback(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
                                          float opt) noexcept {
-    if (handle == nullptr || handle->magic != kGuiHandleMagic) return 0;
-    auto* self = static_cast<GuiProbe*>(reinterpret_cast<GuiModuleHandle*>(handle)->hostHandle);
-    if (self == nullptr) return 0;
+    auto* self = static_cast<GuiProbe*>(ModuleObject::hostHandleOf(handle));
+    if (self == nullptr || handle->magic != kGuiHandleMagic) return 0;
     try {
         return self->answer(opcode, index, value, ptr, opt);
     } catch (...) {
@@ -102,7 +100,7 @@ HostResult MODULE_ABI GuiProbe::callback(ModuleHandle* handle, int opcode, int i
 
 HostResult GuiProbe::answer(int opcode, int index, int value, void* ptr, float opt) {
     ++requests;
-    if (opened && moduleHandle != nullptr && depth < kMaxDepth && random.chance(nestPercent)) {
+    if (opened && !object.isClosed() && depth < kMaxDepth && random.chance(nestPercent)) {
         ++nested;
         notify(random.below(pinTable.size() + 1)); // now and then a pin past the last
     }
@@ -137,16 +135,8 @@ HostResult GuiProbe::answer(int opcode, int index, int value, void* ptr, float o
     case GuiHostRequest::SetValue:
         setPin(index, value, opt);
         return 1;
-    case GuiHostRequest::ListText: {
-        const std::u16string& text = lists[at];
-        if (ptr == nullptr) return static_cast<HostResult>(text.size() + 1);
-        if (value <= 0) return 0;
-        const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(value - 1));
-        auto* out = static_cast<char16_t*>(ptr);
-        std::memcpy(out, text.data(), copied * sizeof(char16_t));
-        out[copied] = 0;
-        return static_cast<HostResult>(copied + 1);
-    }
+    case GuiHostRequest::ListText:
+        return answerListText(lists[at], value, ptr);
     default:
         return 0; // 8, 18, 19, 20 and anything else: nothing this host offers
     }

@@ -12,9 +12,8 @@
 
 #include "SeededRandom.h"
 #include "host/loader/ModuleLibrary.h"
+#include "host/runtime/GuiInstance.h"
 #include "host/runtime/PinTable.h"
-#include "host/loader/SharedLibrary.h"
-#include "framework/ModuleHandle.h"
 
 namespace host {
 
@@ -24,7 +23,6 @@ public:
     // get a notification for a random pin first, nested at most kMaxDepth deep. Throws
     // HostError like GuiInstance.
     GuiProbe(const ModuleLibrary& library, const PinTable& pins, std::uint64_t seed, int nestPercent);
-    ~GuiProbe(); // closes the object if still open
     GuiProbe(const GuiProbe&) = delete;
     GuiProbe& operator=(const GuiProbe&) = delete;
 
@@ -53,8 +51,6 @@ private:
     void noteBreach(const std::string& what);
     bool isFloatPin(int pin) const;
 
-    std::shared_ptr<const SharedLibrary> code;
-    GuiModuleHandle* moduleHandle = nullptr; // not owned: the object frees itself on close
     PinTable pinTable;
     std::vector<std::uint32_t> cells; // each pin's value as the 32 bits request 14 writes
     std::vector<std::string> texts;
@@ -66,6 +62,7 @@ private:
     long requests = 0;
     long nested = 0;
     std::string breach;
+    GuiInstance object; // last: made once the probe can answer its requests
 };
 
 } // namespace host

@@ -8,7 +8,7 @@
 #include "AudioProbe.h"
 #include "Checks.h"
 #include "GuiProbe.h"
-#include "QuietHost.h"
+#include "host/runtime/QuietHost.h"
 #include "ShuffleOrder.h"
 #include "framework/Opcodes.h"
 
@@ -70,21 +70,21 @@ void manyObjects(CheckContext& context) {
     SeededRandom& random = context.random();
 
     // All made first, then all opened, then closed, each in an order of its own.
-    std::vector<ModuleHandle*> made;
+    std::vector<ModuleObject> made;
     for (int i = 0; i < kObjectsAtOnce; ++i) {
         made.push_back(library.makeModule(ModuleKind::Audio, &quietHostCallback, nullptr));
         if (gui) made.push_back(library.makeModule(ModuleKind::Gui, &quietHostCallback, nullptr));
     }
     for (std::size_t i = 0; i < made.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            if (made[i] == made[j])
+            if (made[i].handle() == made[j].handle())
                 fail("makeModule gave the same handle twice while the first object was alive");
         }
     }
     shuffle(made, random);
-    for (ModuleHandle* handle : made) dispatchTo(handle, 0);
+    for (ModuleObject& object : made) object.dispatchOpcode(0);
     shuffle(made, random);
-    for (ModuleHandle* handle : made) expectClosed(dispatchTo(handle, 1), "one of several objects");
+    for (ModuleObject& object : made) expectClosed(object.close(), "one of several objects");
 
     // Working objects that come and go while the others run.
     std::vector<std::unique_ptr<AudioProbe>> audio(kObjectsAtOnce);

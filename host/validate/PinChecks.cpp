@@ -14,7 +14,7 @@
 
 #include "Checks.h"
 #include "ListText.h"
-#include "QuietHost.h"
+#include "host/runtime/QuietHost.h"
 #include "framework/Opcodes.h"
 #include "framework/PinProperties.h"
 
@@ -68,18 +68,18 @@ public:
         made = context.library().makeModule(ModuleKind::Audio, &quietHostCallback, nullptr);
     }
     ~DescribedObject() {
-        dispatchTo(made, static_cast<int>(AudioDispatch::Open));
-        dispatchTo(made, static_cast<int>(AudioDispatch::Close));
+        made.dispatch(AudioDispatch::Open);
+        made.close();
     }
     DescribedObject(const DescribedObject&) = delete;
     DescribedObject& operator=(const DescribedObject&) = delete;
 
     HostResult describe(int pin, PinProperties& record) {
-        return dispatchTo(made, static_cast<int>(AudioDispatch::GetPinProperties), pin, 0, &record);
+        return made.dispatch(AudioDispatch::GetPinProperties, pin, 0, &record);
     }
 
 private:
-    ModuleHandle* made = nullptr;
+    ModuleObject made;
 };
 
 const char* const kWordNames[kWords] = {"valuePtr",    "direction", "dataType", "name",

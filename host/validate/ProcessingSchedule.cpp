@@ -6,6 +6,7 @@
 #include "ListText.h"
 #include "ShuffleOrder.h"
 #include "framework/Opcodes.h"
+#include "framework/Plug.h"
 
 namespace host {
 namespace {

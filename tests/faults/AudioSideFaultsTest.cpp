@@ -13,6 +13,7 @@
 
 #include "CarelessHost.h"
 #include "framework/Opcodes.h"
+#include "framework/Plug.h"
 
 namespace {
 

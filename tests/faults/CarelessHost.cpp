@@ -22,10 +22,9 @@ constexpr unsigned char kNoticeScribble = 0xA5;
 CarelessHost::CarelessHost(const host::ModuleLibrary& moduleLibrary, const Faults& chosen)
     : library(moduleLibrary), faults(chosen) {
     // Describing pins needs no HostCallback; this first object only tells the pin types.
-    ModuleHandle* made = library.makeCheckedModule(ModuleKind::Audio, nullptr, nullptr);
-    auto* describing = reinterpret_cast<AudioModuleHandle*>(made);
+    host::ModuleObject describing = library.makeChecked(ModuleKind::Audio, nullptr, nullptr);
     pinTable = host::PinTable::read(describing, library.displayName());
-    describing->dispatch(made, static_cast<int>(AudioDispatch::Close), 0, 0, nullptr, 0.0f);
+    describing.close();
 }
 
 CarelessHost::~CarelessHost() {
@@ -40,8 +39,7 @@ HostCallback CarelessHost::callbackToGive() const {
 // ---- audio side ----
 
 void CarelessHost::makeAudio() {
-    audio = reinterpret_cast<AudioModuleHandle*>(
-        library.makeCheckedModule(ModuleKind::Audio, callbackToGive(), this));
+    audio = library.makeChecked(ModuleKind::Audio, callbackToGive(), this);
     // The members of this object, not of the one that told the pin types.
     pinTable = host::PinTable::read(audio, library.displayName());
     guarded.assign(static_cast<std::size_t>(pinTable.size()), {});
@@ -57,15 +55,14 @@ void CarelessHost::makeAudio() {
 }
 
 HostResult CarelessHost::dispatchAudio(int opcode, int index, int value, void* ptr, float opt) {
-    if (audio == nullptr) return 0;
     if (opcode == static_cast<int>(AudioDispatch::Close)) return closeAudio();
-    return audio->dispatch(reinterpret_cast<ModuleHandle*>(audio), opcode, index, value, ptr, opt);
+    return audio.dispatchOpcode(opcode, index, value, ptr, opt);
 }
 
 void CarelessHost::openAudio() { dispatchAudio(static_cast<int>(AudioDispatch::Open)); }
 
 void CarelessHost::sendEvent(Event* event) {
-    if (audio != nullptr) audio->event(audio->object, event);
+    audio.deliver(event);
 }
 
 void CarelessHost::deliver(int plug, std::int32_t plugState) {
@@ -75,28 +72,23 @@ void CarelessHost::deliver(int plug, std::int32_t plugState) {
 }
 
 void CarelessHost::process(int offset, int count) {
-    if (audio == nullptr) return;
     // Word 6 read afresh every time, whether or not request 22 came.
-    if (audio->process != nullptr) audio->process(audio->object, offset, count);
+    audio.process(audio.processFunction(), offset, count);
     if (count > 0) clock += count;
 }
 
 HostResult CarelessHost::closeAudio() {
-    if (audio == nullptr) return 0;
-    AudioModuleHandle* closing = audio;
-    audio = nullptr;
-    return closing->dispatch(reinterpret_cast<ModuleHandle*>(closing),
-                             static_cast<int>(AudioDispatch::Close), 0, 0, nullptr, 0.0f);
+    return audio.close();
 }
 
 void CarelessHost::setMember(int pin, std::int32_t integer, float real) {
-    if (audio == nullptr || !pinTable.contains(pin)) return;
+    if (audio.handle() == nullptr || !pinTable.contains(pin)) return;
     // Audio members keep their buffers.
     host::writeValueMember(pinTable[pin], host::PinValue{integer, real, 0});
 }
 
 std::int32_t CarelessHost::integerMember(int pin) const {
-    if (audio == nullptr || !pinTable.contains(pin)) return 0;
+    if (audio.handle() == nullptr || !pinTable.contains(pin)) return 0;
     return host::readMember(pinTable[pin]).integer;
 }
 
@@ -121,25 +113,19 @@ bool CarelessHost::guardsIntact() const {
 // ---- user-interface side ----
 
 void CarelessHost::makeGui() {
-    ModuleHandle* made = library.makeModule(ModuleKind::Gui, callbackToGive(), this);
-    if (made != nullptr && made->magic != kGuiHandleMagic) {
+    gui = library.makeModule(ModuleKind::Gui, callbackToGive(), this);
+    if (gui.handle() != nullptr && !gui.isGui()) {
         throw std::runtime_error("the library made something that is no user-interface object");
     }
-    gui = reinterpret_cast<GuiModuleHandle*>(made);
 }
 
 HostResult CarelessHost::dispatchGui(int opcode, int index, int value, void* ptr, float opt) {
-    if (gui == nullptr) return 0;
     if (opcode == static_cast<int>(GuiDispatch::Close)) return closeGui();
-    return gui->dispatch(reinterpret_cast<ModuleHandle*>(gui), opcode, index, value, ptr, opt);
+    return gui.dispatchOpcode(opcode, index, value, ptr, opt);
 }
 
 HostResult CarelessHost::closeGui() {
-    if (gui == nullptr) return 0;
-    GuiModuleHandle* closing = gui;
-    gui = nullptr;
-    return closing->dispatch(reinterpret_cast<ModuleHandle*>(closing),
-                             static_cast<int>(GuiDispatch::Close), 0, 0, nullptr, 0.0f);
+    return gui.close();
 }
 
 void CarelessHost::setPinFloat(int pin, float value) { pinBits[pin] = std::bit_cast<std::uint32_t>(value); }
@@ -165,18 +151,14 @@ std::vector<std::int32_t> CarelessHost::writesTo(int pin) const {
 
 HostResult MODULE_ABI CarelessHost::callback(ModuleHandle* caller, int opcode, int index, int value,
                                             void* ptr, float opt) {
-    if (caller == nullptr) return 0;
+    auto* self = static_cast<CarelessHost*>(host::ModuleObject::hostHandleOf(caller));
+    if (self == nullptr) return 0;
     if (caller->magic == kAudioHandleMagic) {
-        auto* self = static_cast<CarelessHost*>(reinterpret_cast<AudioModuleHandle*>(caller)->hostHandle);
         self->log.push_back({Side::Audio, opcode, index, value});
         return self->answerAudio(opcode, index, value, ptr);
     }
-    if (caller->magic == kGuiHandleMagic) {
-        auto* self = static_cast<CarelessHost*>(reinterpret_cast<GuiModuleHandle*>(caller)->hostHandle);
-        self->log.push_back({Side::Gui, opcode, index, value});
-        return self->answerGui(opcode, index, value, ptr, opt);
-    }
-    return 0;
+    self->log.push_back({Side::Gui, opcode, index, value});
+    return self->answerGui(opcode, index, value, ptr, opt);
 }
 
 HostResult CarelessHost::answerAudio(int opcode, int index, int, void* ptr) {

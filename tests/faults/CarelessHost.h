@@ -85,7 +85,8 @@ public:
     // Handle word 6 as it is now; the clock advances by `count` when it is not negative.
     void process(int offset, int count);
     HostResult closeAudio(); // dispatch 1; 0 when there was no object
-    AudioModuleHandle* audioHandle() const { return audio; }
+    // The raw handle, for faults no well-behaved host commits.
+    AudioModuleHandle* audioHandle() const { return reinterpret_cast<AudioModuleHandle*>(audio.handle()); }
 
     // A member of the audio object, written and read with the width of the pin's data type.
     void setMember(int pin, std::int32_t integer, float real = 0.0f);
@@ -98,7 +99,7 @@ public:
     HostResult dispatchGui(int opcode, int index = 0, int value = 0, void* ptr = nullptr,
                            float opt = 0.0f);
     HostResult closeGui();
-    bool hasGui() const { return gui != nullptr; }
+    bool hasGui() const { return gui.handle() != nullptr; }
     // What request 14 answers for a pin from now on.
     void setPinBits(int pin, std::uint32_t bits) { pinBits[pin] = bits; }
     void setPinFloat(int pin, float value);
@@ -122,8 +123,8 @@ private:
     const host::ModuleLibrary& library;
     Faults faults;
     host::PinTable pinTable;
-    AudioModuleHandle* audio = nullptr; // not owned: the object frees itself on close
-    GuiModuleHandle* gui = nullptr;     // not owned: the object frees itself on close
+    host::ModuleObject audio;
+    host::ModuleObject gui;
     std::vector<std::vector<float>> guarded; // by pin; guard, block, guard for audio pins
     std::int32_t clock = 0;
     std::map<int, std::uint32_t> pinBits;    // values request 14 answers; absent pins read 0

@@ -26,7 +26,7 @@ constexpr int kLowIn = 1;
 TEST(HostRobustness, ClosingTheAudioObjectLeavesItsFreedMembersAlone) {
     host::ModuleInstance instance(rescaler());
     instance.audio().close();
-    ASSERT_EQ(instance.audio().handle(), nullptr);
+    ASSERT_TRUE(instance.audio().isClosed());
     // Each of these used to write the value into the closed object's member.
     instance.setAudioConstant(kLowIn, 2.0f);
     instance.announce(kInput, kPlugStreaming);

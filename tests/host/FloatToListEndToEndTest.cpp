@@ -27,7 +27,7 @@ const ModuleLibrary& zorloTarnel() {
 
 InstanceOptions withList(const std::string& listText) {
     InstanceOptions options;
-    options.withGui = true;
+    options.userInterface = host::UserInterface::Required;
     options.blockSize = 16;
     if (!listText.empty()) options.wiredLists = {{kList, listText}};
     return options;
@@ -123,6 +123,10 @@ TEST(FloatToListRoute, TakesOneFloatThroughBothObjectsInOrder) {
     EXPECT_EQ(instance.latestTransmission(kList)->clock, 16);
     // Snapped to the wired list, which "Check For Valid Choice" does from the start.
     EXPECT_EQ(instance.latestTransmission(kList)->value.integer, 10);
+    // Each object's change went on once its call had returned: no object was called from
+    // inside a call into either, and the audio path ran under the real-time guard throughout.
+    EXPECT_EQ(instance.deepestCallNesting(), 1);
+    EXPECT_EQ(instance.droppedChanges(), 0);
 }
 
 TEST(FloatToListRoute, ReadsAListWiredAfterOpen) {

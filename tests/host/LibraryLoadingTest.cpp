@@ -19,6 +19,7 @@ using host::HostError;
 using host::InstanceOptions;
 using host::ModuleInstance;
 using host::ModuleLibrary;
+using host::UserInterface;
 using ::testing::EndsWith;
 using ::testing::StartsWith;
 
@@ -69,7 +70,7 @@ const std::string kNotALibrary = notALibrary();
 void makeInstance(const char* path, bool withGui = false) {
     const ModuleLibrary library(path);
     InstanceOptions options;
-    options.withGui = withGui;
+    options.userInterface = withGui ? UserInterface::Required : UserInterface::None;
     ModuleInstance instance(library, options);
 }
 

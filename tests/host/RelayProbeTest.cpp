@@ -54,7 +54,7 @@ const ModuleLibrary& probe() {
 
 InstanceOptions withGui() {
     InstanceOptions options;
-    options.withGui = true;
+    options.userInterface = host::UserInterface::Required;
     options.blockSize = 8;
     options.sampleRate = 48000.0f;
     return options;
@@ -105,8 +105,10 @@ TEST_F(RelayProbe, CarriesOneFloatThroughBothObjectsAndBack) {
                             "ui notify 1 depth=0",
                             "ui list 4 size=10 capacity=10 text=a=10,b=20 guard=intact",
                             "ui set 2=2",
-                            "audio event plug=1 state=1 time=8 member=2",
-                            "ui notify 2 depth=1"));
+                            "audio event plug=1 state=1 time=8 member=2"));
+    // The user-interface object is not told of the change it made itself, and no object was
+    // called from inside a call into either.
+    EXPECT_EQ(instance.deepestCallNesting(), 1);
     const auto toGui = instance.latestTransmission(kToGui);
     ASSERT_TRUE(toGui.has_value());
     EXPECT_EQ(toGui->plug, 0);
@@ -146,6 +148,18 @@ TEST_F(RelayProbe, AnswersValueRequestsInAWholeCell) {
     EXPECT_THAT(journal.take(), ElementsAre("ui notify 5 depth=0", "ui read 5=0xfffffffe",
                                             "ui notify 7 depth=0", "ui read 7=0x00000001",
                                             "ui notify 5 depth=0", "ui read 5=0x00001170"));
+}
+
+TEST_F(RelayProbe, AnswersAValueRequestForAnAudioPinWithItsConstant) {
+    ModuleInstance instance(probe(), withGui());
+    journal.take();
+    // The audio pin tells the user-interface side nothing by itself; the notification is the test's.
+    instance.dispatchToGui(GuiDispatch::PinValueChanged, kSamples);
+    instance.setAudioConstant(kSamples, -2.5f);
+    instance.dispatchToGui(GuiDispatch::PinValueChanged, kSamples);
+    EXPECT_THAT(journal.take(), ElementsAre("ui notify 9 depth=0", "ui read 9=0x3f000000", // default 0.5
+                                            "audio event plug=4 state=1 time=0 member=-2.5",
+                                            "ui notify 9 depth=0", "ui read 9=0xc0200000"));
 }
 
 TEST_F(RelayProbe, AnswersListRequestsInUtf16WithinTheCapacity) {

@@ -136,7 +136,7 @@ void soakRescaler(RandomSettings& random, SoakTotals& totals) {
 // One float-to-list module: both objects, random settings and lists, a run of floats.
 void soakFloatToList(RandomSettings& random, SoakTotals& totals) {
     host::InstanceOptions options;
-    options.withGui = true;
+    options.userInterface = host::UserInterface::Required;
     options.blockSize = random.between(1, kMaxBlockSize);
     options.logCapacity = static_cast<std::size_t>(random.between(0, 64));
     if (random.chance(80)) options.wiredLists.emplace_back(kList, random.listText());

@@ -33,28 +33,28 @@ protected:
     }
 };
 
-TEST_F(RealtimeGuard, CountsOnlyWhileAWatchingSectionIsOpen) {
+TEST_F(RealtimeGuard, CountsOnlyWhileASectionIsOpen) {
     release(allocate(16));
     EXPECT_EQ(guard::tally().total(), 0u);
     {
-        const RealtimeSection watching(true);
+        const RealtimeSection outer;
         release(allocate(16));
         {
-            const RealtimeSection notWatching(false); // a user-interface object called from inside
+            const RealtimeSection nested; // an Event delivered from inside a process call
             release(allocate(16));
         }
-        release(allocate(16));
+        release(allocate(16)); // the outer section still watches
     }
     release(allocate(16));
-    EXPECT_EQ(counted(GuardedCall::Malloc), 2u);
-    EXPECT_EQ(counted(GuardedCall::Free), 2u);
-    EXPECT_EQ(guard::tally().total(), 4u);
+    EXPECT_EQ(counted(GuardedCall::Malloc), 3u);
+    EXPECT_EQ(counted(GuardedCall::Free), 3u);
+    EXPECT_EQ(guard::tally().total(), 6u);
 }
 
 TEST_F(RealtimeGuard, TellsHeapLockAndFileCallsApart) {
     std::mutex mutex;
     {
-        const RealtimeSection watching(true);
+        const RealtimeSection watching;
         releaseObject(allocateObject(32));
         mutex.lock();
         mutex.unlock();

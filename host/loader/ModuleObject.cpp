@@ -1,0 +1,106 @@
+#include "ModuleObject.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace host {
+
+namespace {
+std::uint32_t magicOf(ModuleKind kind) { return kind == ModuleKind::Audio ? kAudioHandleMagic : kGuiHandleMagic; }
+} // namespace
+
+ModuleObject::ModuleObject(std::shared_ptr<const SharedLibrary> library, ModuleHandle* handle,
+                           ModuleKind askedFor) noexcept
+    : code(std::move(library)), made(handle), callable(handle != nullptr && handle->magic == magicOf(askedFor)),
+      asked(askedFor) {}
+
+ModuleObject::~ModuleObject() { close(); }
+
+ModuleObject::ModuleObject(ModuleObject&& other) noexcept
+    : code(std::move(other.code)), made(std::exchange(other.made, nullptr)),
+      callable(std::exchange(other.callable, false)), opened(other.opened), asked(other.asked) {}
+
+ModuleObject& ModuleObject::operator=(ModuleObject&& other) noexcept {
+    if (this != &other) {
+        close();
+        code = std::move(other.code);
+        made = std::exchange(other.made, nullptr);
+        callable = std::exchange(other.callable, false);
+        opened = other.opened;
+        asked = other.asked;
+    }
+    return *this;
+}
+
+std::optional<ModuleKind> ModuleObject::kind() const {
+    if (made == nullptr || !callable) return std::nullopt;
+    return asked;
+}
+
+// The two layouts share only their first two words; every other word is read through the
+// layout the magic word names.
+AudioModuleHandle* ModuleObject::audio() const {
+    return isAudio() ? reinterpret_cast<AudioModuleHandle*>(made) : nullptr;
+}
+
+GuiModuleHandle* ModuleObject::gui() const {
+    return isGui() ? reinterpret_cast<GuiModuleHandle*>(made) : nullptr;
+}
+
+HostResult ModuleObject::dispatch(AudioDispatch opcode, int index, int value, void* ptr, float opt) const {
+    return isAudio() ? dispatchOpcode(static_cast<int>(opcode), index, value, ptr, opt) : 0;
+}
+
+HostResult ModuleObject::dispatch(GuiDispatch opcode, int index, int value, void* ptr, float opt) const {
+    return isGui() ? dispatchOpcode(static_cast<int>(opcode), index, value, ptr, opt) : 0;
+}
+
+HostResult ModuleObject::dispatchOpcode(int opcode, int index, int value, void* ptr, float opt) const {
+    DispatchEntry entry = nullptr;
+    if (AudioModuleHandle* h = audio()) entry = h->dispatch;
+    if (GuiModuleHandle* h = gui()) entry = h->dispatch;
+    if (entry == nullptr) return 0;
+    if (opcode == kOpenOpcode) opened = true;
+    return entry(made, opcode, index, value, ptr, opt);
+}
+
+ProcessFunction ModuleObject::processFunction() const {
+    AudioModuleHandle* h = audio();
+    return h != nullptr ? h->process : nullptr;
+}
+
+void ModuleObject::process(ProcessFunction function, int sampleOffset, int sampleCount) const {
+    AudioModuleHandle* h = audio();
+    if (h != nullptr && function != nullptr) function(h->object, sampleOffset, sampleCount);
+}
+
+void ModuleObject::deliver(Event* event) const {
+    AudioModuleHandle* h = audio();
+    if (h != nullptr && h->event != nullptr) h->event(h->object, event);
+}
+
+HostResult ModuleObject::close() {
+    if (!kind()) {
+        made = nullptr; // nothing in a record of another kind can be trusted, not even its close
+        callable = false;
+        code.reset();
+        return 0;
+    }
+    // Cleared first: whatever the object asks while closing finds this object closed. `last`
+    // keeps the code loaded until the close has returned.
+    ModuleObject last(std::move(code), std::exchange(made, nullptr), asked);
+    callable = false;
+    if (!opened) last.dispatchOpcode(kOpenOpcode);
+    const HostResult answer = last.dispatchOpcode(kCloseOpcode);
+    last.made = nullptr; // closed: the handle is dead
+    return answer;
+}
+
+void* ModuleObject::hostHandleOf(const ModuleHandle* caller) {
+    if (caller == nullptr) return nullptr;
+    if (caller->magic == kAudioHandleMagic) return reinterpret_cast<const AudioModuleHandle*>(caller)->hostHandle;
+    if (caller->magic == kGuiHandleMagic) return reinterpret_cast<const GuiModuleHandle*>(caller)->hostHandle;
+    return nullptr;
+}
+
+} // namespace host
