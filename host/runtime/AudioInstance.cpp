@@ -12,25 +12,29 @@ namespace host {
 
 AudioInstance::AudioInstance(const ModuleLibrary& library, HostCallback callback, void* hostHandle,
                              const AudioOptions& options)
-    : samplesPerBlock(options.blockSize),
+    : AudioInstance(library.makeChecked(ModuleKind::Audio, callback, hostHandle), library.displayName(), options) {}
+
+AudioInstance::AudioInstance(ModuleObject made, const std::string& moduleName, const AudioOptions& options)
+    : object(std::move(made)), samplesPerBlock(options.blockSize),
       samplesPerBuffer(options.buffers.capacity > 0 ? options.buffers.capacity : options.blockSize),
       guard(std::max(options.buffers.guardSamples, 0)), rate(options.sampleRate),
       honourSleep(options.honourSleep) {
-    if (samplesPerBlock <= 0) {
-        throw HostError("a block size of " + std::to_string(samplesPerBlock) +
-                        " samples cannot hold any sample; use a block size of 1 or more");
-    }
-    if (samplesPerBlock > samplesPerBuffer) {
-        throw HostError("a block size of " + std::to_string(samplesPerBlock) + " samples does not fit buffers of " +
-                        std::to_string(samplesPerBuffer) + "; use 1 to " + std::to_string(samplesPerBuffer));
-    }
-    object = library.makeChecked(ModuleKind::Audio, callback, hostHandle);
     try {
-        pinTable = PinTable::read(object, library.displayName());
+        if (!object.isAudio()) {
+            throw HostError("'" + moduleName + "' made no audio-side object; give it a module library that makes one");
+        }
+        if (samplesPerBlock <= 0) {
+            throw HostError("a block size of " + std::to_string(samplesPerBlock) +
+                            " samples cannot hold any sample; use a block size of 1 or more");
+        }
+        if (samplesPerBlock > samplesPerBuffer) {
+            throw HostError("a block size of " + std::to_string(samplesPerBlock) + " samples does not fit buffers of " +
+                            std::to_string(samplesPerBuffer) + "; use 1 to " + std::to_string(samplesPerBuffer));
+        }
+        pinTable = PinTable::read(object, moduleName);
         giveBuffers(options.buffers);
     } catch (...) {
-        // Made but not opened: opened and closed at once, as the contract orders.
-        object.dispatch(AudioDispatch::Open);
+        // Made but not opened: closing opens it first, as the contract orders.
         object.close();
         throw;
     }

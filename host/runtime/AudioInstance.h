@@ -38,6 +38,9 @@ public:
     // audio object, or the layout does not fit the block size.
     AudioInstance(const ModuleLibrary& library, HostCallback callback, void* hostHandle,
                   const AudioOptions& options);
+    // The same around an audio-side object made already (by a library, or by a module's code
+    // linked into the program), whose host callback answers through answer().
+    AudioInstance(ModuleObject made, const std::string& moduleName, const AudioOptions& options);
     AudioInstance(const AudioInstance&) = delete;
     AudioInstance& operator=(const AudioInstance&) = delete;
 
