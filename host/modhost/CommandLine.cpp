@@ -40,6 +40,7 @@ UsageError unknownOption(const CommandSyntax& syntax, const std::string& option)
     const OptionSyntax* closest = nullptr;
     std::size_t best = 3; // further than this is no longer a typing slip
     for (const OptionSyntax& candidate : syntax.options) {
+        if (candidate.hidden) continue;
         const std::size_t distance = editDistance(option, candidate.name);
         if (distance < best) {
             best = distance;
@@ -139,6 +140,7 @@ void printHelp(const CommandSyntax& syntax, std::ostream& out) {
     std::vector<OptionSyntax> shown = syntax.options;
     shown.push_back(OptionSyntax{kHelpLong, "", "show this help and exit"});
     for (const OptionSyntax& option : shown) {
+        if (option.hidden) continue;
         std::string left = "  " + std::string(option.name);
         if (!option.valueName.empty()) left.append(" ").append(option.valueName);
         out << left;

@@ -22,6 +22,7 @@ struct OptionSyntax {
     std::string_view valueName; // "FILE"; empty for an option that takes no value
     std::string_view help;      // one line
     bool repeatable = false;
+    bool hidden = false;        // for the program itself (child processes); not in --help
 };
 
 struct CommandSyntax {

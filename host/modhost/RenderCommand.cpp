@@ -331,19 +331,14 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     options.logCapacity = 0;
     ModuleInstance instance(library, options);
     const PinRoles roles = findPinRoles(instance.pins(), instance.routes());
-    if (!roles.isAudioModule() && !roles.isControlModule()) {
-        throw HostError("\"" + library.displayName() +
-                        "\" has neither an audio input and output nor a float input and an output, so render has "
-                        "nothing to drive; see its pins with 'modhost info'");
-    }
+    plan.settings = parsePinAssignments(instance.pins(), parsed.values(kSet), library.displayName(), true);
+    Renderer renderer(instance, library.displayName(), roles, plan);
     if (request.listText) {
         if (roles.listOutput < 0) {
             throw UsageError("\"" + library.displayName() + "\" has no list output to wire a list to; leave out --list");
         }
         instance.wireList(roles.listOutput, *request.listText);
     }
-    plan.settings = parsePinAssignments(instance.pins(), parsed.values(kSet), library.displayName(), true);
-    Renderer renderer(instance, roles, plan);
 
     std::unique_ptr<SampleSource> source;
     if (request.loaded) {

@@ -13,7 +13,8 @@ int RenderPlan::largestBlock() const {
     return largest;
 }
 
-Renderer::Renderer(ModuleInstance& module, const PinRoles& roles, RenderPlan renderPlan)
+Renderer::Renderer(ModuleInstance& module, const std::string& moduleName, const PinRoles& roles,
+                   RenderPlan renderPlan)
     : instance(module), plan(std::move(renderPlan)) {
     if (roles.isAudioModule()) {
         renderMode = RenderMode::Audio;
@@ -24,9 +25,9 @@ Renderer::Renderer(ModuleInstance& module, const PinRoles& roles, RenderPlan ren
         driven = roles.floatInput;
         recorded = roles.controlOutput;
     } else {
-        throw HostError(std::string("the module") +
-                        " has neither an audio input and output nor a float input and an output, so render has "
-                        "nothing to drive; use 'modhost info' to see its pins");
+        throw HostError("\"" + moduleName +
+                        "\" has neither an audio input and output nor a float input and an output, so render has "
+                        "nothing to drive; see its pins with 'modhost info'");
     }
     std::stable_sort(plan.blockChanges.begin(), plan.blockChanges.end(),
                      [](const BlockSizeChange& a, const BlockSizeChange& b) { return a.atSample < b.atSample; });

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/runtime/ModuleInstance.h"
@@ -54,7 +55,8 @@ public:
     // `instance` must have been made with a block size of at least plan.largestBlock(). Throws
     // HostError when the module has nothing render can drive, UsageError when a setting
     // targets the driven pin.
-    Renderer(ModuleInstance& instance, const PinRoles& roles, RenderPlan plan);
+    // Throws HostError for a module with nothing to drive, naming it `moduleName`.
+    Renderer(ModuleInstance& instance, const std::string& moduleName, const PinRoles& roles, RenderPlan plan);
 
     RenderMode mode() const { return renderMode; }
     int drivenPin() const { return driven; }

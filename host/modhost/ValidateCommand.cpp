@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
+#include <ostream>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <regex>
 #include <vector>
 
@@ -14,21 +15,46 @@
 #include "host/validate/ChildProcess.h"
 #include "host/validate/SeededRandom.h"
 #include "host/validate/ValidateReport.h"
+#include "CommandLine.h"
 #include "ExitCode.h"
 #include "UsageError.h"
 
 namespace host {
 namespace {
 constexpr int kDefaultTimeoutSeconds = 30;
+constexpr int kLongestTimeoutSeconds = 86400;
 constexpr int kNameColumn = 34;
 
-const char kUsage[] =
-    "usage: modhost validate LIBRARY [--json] [--seed N] [--only REGEX] [--in-process] [--timeout SECONDS]\n"
-    "       modhost validate --list\n";
+constexpr std::string_view kList = "--list";
+constexpr std::string_view kJson = "--json";
+constexpr std::string_view kSeed = "--seed";
+constexpr std::string_view kOnly = "--only";
+constexpr std::string_view kInProcess = "--in-process";
+constexpr std::string_view kTimeout = "--timeout";
+
+const CommandSyntax kSyntax{
+    "validate",
+    "validate LIBRARY [--json] [--seed N] [--only REGEX] [--in-process] [--timeout SECONDS]",
+    "Run a conformance suite on any module library of this boundary: named checks, each in a\n"
+    "child process, so that a check that crashes or hangs is named and the run goes on.",
+    {
+        {kList, "", "list the checks, one line each, and exit"},
+        {kJson, "", "write the results as one JSON document"},
+        {kSeed, "N", "the seed of every random choice (default: a fresh one, printed)"},
+        {kOnly, "REGEX", "run only the checks whose names the regular expression finds"},
+        {kInProcess, "", "run the checks in this process, one after another (for a debugger)"},
+        {kTimeout, "SECONDS", "how long one check may take before it is a TIMEOUT (default 30)"},
+        {kRunChecksArgument, "NAMES", "", false, true},
+    },
+    "LIBRARY",
+    0,
+    1,
+    "'modhost validate --list' lists the checks. Every line says PASS, FAIL, CRASH, TIMEOUT or SKIP; a failing line carries its seed, so\n"
+    "--seed N --only NAME reproduces\nit. The exit status is 0 only when nothing failed.\n",
+};
 
 struct ValidateOptions {
     std::string library;
-    bool list = false;
     bool json = false;
     bool inProcess = false;
     std::optional<std::uint64_t> seed;
@@ -37,57 +63,39 @@ struct ValidateOptions {
     std::optional<std::string> childChecks; // set in a child process: the checks it runs
 };
 
-bool readNumber(const std::string& text, std::uint64_t& value) {
+std::optional<std::uint64_t> readNumber(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
-        return false;
+        return std::nullopt;
     errno = 0;
     char* end = nullptr;
-    value = std::strtoull(text.c_str(), &end, 10);
-    return errno == 0 && *end == '\0';
+    const std::uint64_t value = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return std::nullopt;
+    return value;
 }
 
-ValidateOptions readOptions(std::span<const std::string> arguments) {
+ValidateOptions readOptions(const ParsedArguments& parsed) {
     ValidateOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const auto valueOf = [&](const char* what) -> const std::string& {
-            if (i + 1 >= arguments.size()) throw UsageError(argument + " needs " + what + " after it");
-            return arguments[++i];
-        };
-        if (argument == "--list") {
-            options.list = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--in-process") {
-            options.inProcess = true;
-        } else if (argument == "--seed") {
-            std::uint64_t seed = 0;
-            const std::string& text = valueOf("a number");
-            if (!readNumber(text, seed))
-                throw UsageError("the seed '" + text +
-                                 "' is not a whole number from 0 to 18446744073709551615");
-            options.seed = seed;
-        } else if (argument == "--only") {
-            options.only = valueOf("a regular expression");
-        } else if (argument == "--timeout") {
-            std::uint64_t seconds = 0;
-            const std::string& text = valueOf("a number of seconds");
-            if (!readNumber(text, seconds) || seconds == 0 || seconds > 86400) {
-                throw UsageError("the time-out '" + text + "' is not a number of seconds from 1 to 86400");
-            }
-            options.timeoutSeconds = static_cast<int>(seconds);
-        } else if (argument == kRunChecksArgument) {
-            options.childChecks = valueOf("check names");
-        } else if (!argument.empty() && argument[0] == '-') {
-            throw UsageError("unknown option '" + argument + "'");
-        } else if (options.library.empty()) {
-            options.library = argument;
-        } else {
-            throw UsageError("more than one library given ('" + options.library + "' and '" + argument +
-                             "'); validate one at a time");
-        }
+    if (parsed.positionals().empty()) {
+        throw UsageError("validate needs a LIBRARY to check; run 'modhost validate LIBRARY', or 'modhost validate "
+                         "--list' for the checks");
     }
-    if (!options.list && options.library.empty()) throw UsageError("no library given");
+    options.library = parsed.positionals()[0];
+    options.json = parsed.has(kJson);
+    options.inProcess = parsed.has(kInProcess);
+    if (const auto text = parsed.value(kSeed)) {
+        options.seed = readNumber(*text);
+        if (!options.seed) throw UsageError("the seed '" + *text + "' is not a whole number from 0 to 18446744073709551615");
+    }
+    options.only = parsed.value(kOnly);
+    if (const auto text = parsed.value(kTimeout)) {
+        const std::optional<std::uint64_t> seconds = readNumber(*text);
+        if (!seconds || *seconds == 0 || *seconds > kLongestTimeoutSeconds) {
+            throw UsageError("the time-out '" + *text + "' is not a number of seconds from 1 to " +
+                             std::to_string(kLongestTimeoutSeconds));
+        }
+        options.timeoutSeconds = static_cast<int>(*seconds);
+    }
+    options.childChecks = parsed.value(kRunChecksArgument);
     return options;
 }
 
@@ -111,7 +119,8 @@ std::vector<const CheckDefinition*> selectChecks(const ValidateOptions& options)
         try {
             filter.emplace(*options.only);
         } catch (const std::regex_error&) {
-            throw UsageError("'" + *options.only + "' is not a regular expression");
+            throw UsageError("'" + *options.only + "' is not a regular expression; give --only a pattern such as "
+                             "'^processing\\.'");
         }
     }
     for (const CheckDefinition& check : allChecks()) {
@@ -128,44 +137,23 @@ std::uint64_t freshSeed() {
     return mixer.next() % 1000000000ull; // short enough to type back
 }
 
-void printList() {
+void printList(std::ostream& out) {
     for (const CheckDefinition& check : allChecks()) {
         std::string name = check.name;
         if (name.size() < kNameColumn) name.resize(kNameColumn, ' ');
-        std::printf("%s %s\n", name.c_str(), check.description);
+        out << name << ' ' << check.description << '\n';
     }
 }
-} // namespace
 
-int runValidateCommand(std::span<const std::string> arguments) {
-    ValidateOptions options;
-    std::vector<const CheckDefinition*> checks;
-    try {
-        options = readOptions(arguments);
-        if (options.list) {
-            printList();
-            return kExitOk;
-        }
-        checks = selectChecks(options);
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "modhost validate: %s\n%s", error.what(), kUsage);
-        return kExitUsage;
-    }
+int validate(const ValidateOptions& options, const std::vector<const CheckDefinition*>& checks, std::ostream& out) {
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
         prepareCheckProcess();
         return runChecksAsChild(checks, options.library, seed);
     }
-
-    if (!options.json) {
-        std::printf("validating '%s' with seed %llu\n", options.library.c_str(),
-                    static_cast<unsigned long long>(seed));
-        std::fflush(stdout);
-    }
+    if (!options.json) out << "validating '" << options.library << "' with seed " << seed << std::endl;
     const auto show = [&](const CheckResult& result) {
-        if (options.json) return;
-        std::printf("%s\n", resultLine(result, seed).c_str());
-        std::fflush(stdout);
+        if (!options.json) out << resultLine(result, seed) << std::endl;
     };
     std::vector<CheckResult> results;
     if (options.inProcess) {
@@ -176,18 +164,32 @@ int runValidateCommand(std::span<const std::string> arguments) {
     } else {
         IsolatedRun run;
         run.program = ownProgramPath();
-        run.commandPrefix = {"validate", options.library, "--seed", std::to_string(seed)};
+        run.commandPrefix = {"validate", options.library, std::string(kSeed), std::to_string(seed)};
         run.timeoutSeconds = options.timeoutSeconds;
         results = runChecksIsolated(checks, run, show);
     }
     const ResultCounts counts = countResults(results);
     if (options.json) {
-        std::fputs(jsonReport(options.library, seed, results).c_str(), stdout);
+        out << jsonReport(options.library, seed, results);
     } else {
-        std::printf("%s\n", countsLine(counts).c_str());
+        out << countsLine(counts) << '\n';
     }
-    std::fflush(stdout);
+    out.flush();
     return counts.failed == 0 ? kExitOk : kExitFailure;
 }
+} // namespace
+
+int runValidateCommand(std::span<const std::string> arguments, const CommandIo& io) {
+    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+        if (parsed.has(kList)) {
+            printList(io.out);
+            return static_cast<int>(kExitOk);
+        }
+        const ValidateOptions options = readOptions(parsed);
+        return validate(options, selectChecks(options), io.out);
+    });
+}
+
+int runValidateCommand(std::span<const std::string> arguments) { return runValidateCommand(arguments, standardIo()); }
 
 } // namespace host

@@ -78,11 +78,11 @@ struct UsageCase {
 };
 
 const UsageCase kUsageCases[] = {
-    {"NoLibrary", {}, "no library given"},
-    {"TwoLibraries", {"a.so", "b.so"}, "more than one library"},
-    {"UnknownOption", {"a.so", "--fast"}, "unknown option '--fast'"},
+    {"NoLibrary", {}, "validate needs a LIBRARY"},
+    {"TwoLibraries", {"a.so", "b.so"}, "does not know what to do with 'b.so'"},
+    {"UnknownOption", {"a.so", "--fast"}, "validate has no option '--fast'"},
     {"SeedNotANumber", {"a.so", "--seed", "x1"}, "the seed 'x1'"},
-    {"SeedMissing", {"a.so", "--seed"}, "--seed needs a number"},
+    {"SeedMissing", {"a.so", "--seed"}, "'--seed' needs a value"},
     {"BadExpression", {"a.so", "--only", "(["}, "is not a regular expression"},
     {"NothingMatches", {"a.so", "--only", "no-such-check"}, "no check matches"},
     {"ZeroTimeout", {"a.so", "--timeout", "0"}, "the time-out '0'"},
@@ -93,8 +93,16 @@ class ValidateUsage : public testing::TestWithParam<UsageCase> {};
 TEST_P(ValidateUsage, RefusesTheCommandLineWithOneSentence) {
     const ValidateRun run = runValidate(GetParam().arguments);
     EXPECT_EQ(run.exitStatus, kUsageError);
+    ASSERT_EQ(run.lines.size(), 1u) << run.output;
+    EXPECT_EQ(run.lines[0].rfind("modhost: ", 0), 0u) << run.output;
     EXPECT_NE(run.output.find(GetParam().saying), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("usage: modhost validate"), std::string::npos) << run.output;
+}
+
+TEST(ValidateCommand, AnswersHelpLikeEverySubcommand) {
+    const ValidateRun run = runValidate({"--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.output.find("usage: modhost validate LIBRARY"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("--run-checks"), std::string::npos) << "the child's option is not for users";
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ValidateUsage, testing::ValuesIn(kUsageCases),
