@@ -1,7 +1,9 @@
 #include "BenchSubject.h"
 
 #include <chrono>
+#include <cstdio>
 
+#include "host/loader/HostError.h"
 #include "rescaler/KernelSelection.h"
 
 namespace {
@@ -9,7 +11,16 @@ constexpr std::chrono::milliseconds kWarmUp{500};
 constexpr int kWarmUpBlock = 1024;
 } // namespace
 
-std::vector<BenchVariant> benchVariants(MakeModuleEntry library) {
+std::unique_ptr<host::ModuleLibrary> loadBenchLibrary(const char* path) {
+    try {
+        return std::make_unique<host::ModuleLibrary>(path);
+    } catch (const host::HostError& error) {
+        std::fprintf(stderr, "%s; timing rescaler_core only\n", error.what());
+        return nullptr;
+    }
+}
+
+std::vector<BenchVariant> benchVariants(const host::ModuleLibrary* library) {
     std::vector<BenchVariant> variants;
     variants.push_back({kMemcpyVariantName, SubjectKind::Memcpy});
     variants.push_back({kScalarLoopVariantName, SubjectKind::ScalarLoop});
@@ -18,7 +29,7 @@ std::vector<BenchVariant> benchVariants(MakeModuleEntry library) {
     }
     for (KernelIsa isa : availableKernels()) {
         variants.push_back({std::string("module, ") + kernelIsaName(isa), SubjectKind::Module,
-                            &makeCoreRescaler, true, isa});
+                            nullptr, true, isa});
     }
     return variants;
 }
@@ -30,7 +41,9 @@ BenchSubject::BenchSubject(const BenchVariant& variant, BenchWorkload& work)
     if (variant.forceKernel) setRescaleKernel(variant.kernel);
     float* buffers[kRescalerPinCount];
     for (int pin = 0; pin < kRescalerPinCount; ++pin) buffers[pin] = workload.pinBuffer(pin);
-    hosted = std::make_unique<HostedRescaler>(variant.makeModule, buffers);
+    hosted = variant.library != nullptr
+                 ? std::make_unique<HostedRescaler>(*variant.library, buffers, count)
+                 : std::make_unique<HostedRescaler>(buffers, count);
 }
 
 void warmUpProcessor() {

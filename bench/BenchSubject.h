@@ -1,6 +1,6 @@
 // One thing being timed on one workload: memcpy of the same bytes, the scalar loop, or the
-// rescaler's process function called as the host calls it (from the real library or from
-// rescaler_core with one kernel forced).
+// rescaler's process function called as the host calls it (AudioInstance::process), from the
+// real library or from rescaler_core with one kernel forced.
 #pragma once
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "BenchTable.h"
 #include "BenchWorkload.h"
 #include "ScalarRescaleLoop.h"
+#include "host/loader/ModuleLibrary.h"
 #include "rescaler/KernelIsa.h"
 #include "tests/support/HostedRescaler.h"
 
@@ -19,14 +20,18 @@ enum class SubjectKind { Memcpy, ScalarLoop, Module };
 struct BenchVariant {
     std::string name;
     SubjectKind kind;
-    MakeModuleEntry makeModule = nullptr; // Module only
-    bool forceKernel = false;             // rescaler_core only: the library picks its own
+    const host::ModuleLibrary* library = nullptr; // Module only: null for rescaler_core
+    bool forceKernel = false;                     // rescaler_core only: the library picks its own
     KernelIsa kernel = KernelIsa::Scalar;
 };
 
+// The real library, loaded as the host loads it; null, with the reason on standard error, when
+// it does not load: then only rescaler_core is timed.
+std::unique_ptr<host::ModuleLibrary> loadBenchLibrary(const char* path);
+
 // memcpy, the scalar loop, the library's module when `library` is given, then the core's
 // module with each kernel this machine runs.
-std::vector<BenchVariant> benchVariants(MakeModuleEntry library);
+std::vector<BenchVariant> benchVariants(const host::ModuleLibrary* library);
 
 // Keeps the processor busy for a moment first, so that the first cases are not timed while
 // its clock is still rising.
@@ -37,6 +42,8 @@ public:
     BenchSubject(const BenchVariant& variant, BenchWorkload& workload);
 
     bool ready() const { return kind != SubjectKind::Module || hosted->valid(); }
+    // Why the module could not be made or run, when it could not.
+    const std::string& failure() const { return hosted->failure(); }
     int hostRequests() const { return hosted ? hosted->hostRequests() : 0; }
 
     // One block of the workload's size.

@@ -12,7 +12,6 @@
 
 #include "BenchSubject.h"
 #include "BenchTable.h"
-#include "ModuleLibraryFile.h"
 
 namespace {
 constexpr const char* kNsPerSample = "ns_per_sample";
@@ -41,7 +40,7 @@ void timeSubject(benchmark::State& state, const BenchVariant& variant, InputKind
     BenchWorkload& workload = workloadFor(kind, blockSize);
     BenchSubject subject(variant, workload);
     if (!subject.ready()) {
-        state.SkipWithError("the module could not be created");
+        state.SkipWithError(subject.failure().c_str());
         return;
     }
     for (auto _ : state) {
@@ -102,12 +101,8 @@ int main(int argc, char** argv) {
     int argCount = static_cast<int>(args.size());
     benchmark::Initialize(&argCount, args.data());
 
-    ModuleLibraryFile library(RESCALER_LIBRARY_PATH);
-    if (library.makeModule() == nullptr) {
-        std::fprintf(stderr, "cannot load '%s': timing rescaler_core only\n",
-                     RESCALER_LIBRARY_PATH);
-    }
-    const std::vector<BenchVariant> variants = benchVariants(library.makeModule());
+    const std::unique_ptr<host::ModuleLibrary> library = loadBenchLibrary(RESCALER_LIBRARY_PATH);
+    const std::vector<BenchVariant> variants = benchVariants(library.get());
 
     std::map<std::string, CaseKey> cases;
     for (InputKind kind : kInputKinds) {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "BenchSubject.h"
 #include "BenchTable.h"
-#include "ModuleLibraryFile.h"
 
 namespace {
 constexpr double kNanosecondsPerSecond = 1e9;
@@ -64,11 +64,8 @@ int main() {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
 
-    ModuleLibraryFile library(RESCALER_LIBRARY);
-    if (library.makeModule() == nullptr) {
-        std::fprintf(stderr, "cannot load '%s': timing rescaler_core only\n", RESCALER_LIBRARY);
-    }
-    const std::vector<BenchVariant> variants = benchVariants(library.makeModule());
+    const std::unique_ptr<host::ModuleLibrary> library = loadBenchLibrary(RESCALER_LIBRARY);
+    const std::vector<BenchVariant> variants = benchVariants(library.get());
 
     warmUpProcessor();
     BenchTable table;
@@ -79,8 +76,8 @@ int main() {
             for (const BenchVariant& variant : variants) {
                 BenchSubject subject(variant, workload);
                 if (!subject.ready()) {
-                    std::fprintf(stderr, "%s: the module could not be created\n",
-                                 variant.name.c_str());
+                    std::fprintf(stderr, "%s: %s\n", variant.name.c_str(),
+                                 subject.failure().c_str());
                     continue;
                 }
                 const double ns = timeNsPerSample(subject, blockSize, frequency.QuadPart);

@@ -1,33 +1,11 @@
 #include "ChoiceList.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "framework/GuiModuleBase.h"
+#include "framework/ListText.h"
 #include "framework/Opcodes.h"
 #include "framework/TextConversion.h"
-
-namespace {
-constexpr char kItemSeparator = ',';
-constexpr char kValueSeparator = '=';
-constexpr int kAutomaticBase = 0; // strtol: "0x" hexadecimal, leading "0" octal, else decimal
-
-// A written value: strtol with the automatic base, saturated to 32 bits as on the 32-bit host
-// (a native long may be wider).
-std::int32_t readValue(std::string_view valueText) {
-    const std::string terminated(valueText);
-    const long v = std::strtol(terminated.c_str(), nullptr, kAutomaticBase);
-    return static_cast<std::int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
-}
-
-// The next running value; wraps like the 32-bit host's arithmetic.
-std::int32_t nextRunning(std::int32_t v) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
-}
-
-std::int16_t low16(std::int32_t v) { return static_cast<std::int16_t>(v); }
-} // namespace
 
 void ChoiceList::reset() {
     texts.assign(1, kPlaceholderText);
@@ -50,28 +28,11 @@ void ChoiceList::parse(std::string_view s) {
     // Built aside and swapped in, so that a failed allocation keeps the previous list.
     std::vector<std::string> newTexts;
     std::vector<std::int16_t> newValues;
-    std::int32_t running = 0;
-
-    // Appends one non-empty item; returns its 32-bit value.
-    auto addItem = [&](std::string_view item) {
-        std::int32_t v = running;
-        const std::size_t e = item.find(kValueSeparator);
-        // An "=" in first place is part of the text, not the start of a value.
-        if (e != std::string_view::npos && e > 0) {
-            v = readValue(item.substr(e + 1));
-            item = item.substr(0, e);
-        }
-        newTexts.emplace_back(item);
-        newValues.push_back(low16(v));
-        return v;
-    };
-
-    for (std::size_t b = s.find(kItemSeparator); b != std::string_view::npos;
-         b = s.find(kItemSeparator)) {
-        if (b > 0) running = nextRunning(addItem(s.substr(0, b)));
-        s.remove_prefix(b + 1);
+    ListTextReader reader(s);
+    for (ListTextItem item; reader.next(item);) {
+        newTexts.emplace_back(item.text);
+        newValues.push_back(listValue16(item.value));
     }
-    if (!s.empty()) addItem(s);
 
     if (newTexts.empty()) {
         reset();

@@ -7,14 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/ListText.h"
+
 class GuiModuleBase;
 
 class ChoiceList {
 public:
-    // Buffers of a load: UTF-16 units from the host, bytes after conversion (terminators
-    // included), so a list text is at most 999 characters long.
-    static constexpr int kListTextCapacity = 1000;
-    static constexpr std::size_t kConvertedTextCapacity = 1000;
+    // Bytes of a list text after conversion, the terminator included: one per UTF-16 unit of
+    // the host's buffer (kListTextCapacity).
+    static constexpr std::size_t kConvertedTextCapacity = kListTextCapacity;
     static constexpr char kPlaceholderText[] = "<NO LIST>";
 
     // Empty until the first reset or load; never empty again after that.

@@ -27,8 +27,6 @@ public:
     void onGuiOpcode11(int pinIndex) override;
     void onGuiOpcode12(int pinIndex) override;
 
-    const ChoiceList& choiceList() const { return choices; }
-
 private:
     // Reads one of the setting pins 5 to 8 again; other pins change nothing.
     void readSetting(int pinIndex);

@@ -38,6 +38,3 @@ using HostCallback = HostResult(MODULE_ABI*)(ModuleHandle* handle, int opcode, i
 // Dispatch entry stored in both handle layouts: host requests to one module object.
 using DispatchEntry = HostResult(MODULE_ABI*)(ModuleHandle* handle, int opcode, int index, int value,
                                        void* ptr, float opt);
-
-// Version word the library reports in ModuleProperties.
-constexpr std::int32_t kSdkVersion = 2230;

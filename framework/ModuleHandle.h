@@ -6,14 +6,11 @@
 
 #include "Event.h"
 #include "ModuleAbi.h"
+#include "ProcessFunctionRecord.h"
 
 constexpr std::uint32_t kAudioHandleMagic = 0x5345507b;
 constexpr std::uint32_t kGuiHandleMagic = 0x5345504d;
 constexpr std::int32_t kHandleVersion = 1;
-
-// Called per block through handle word 6: process `sampleCount` samples from `sampleOffset`
-// of every audio buffer. `object` is handle word 3.
-using ProcessFunction = void(MODULE_ABI*)(void* object, int sampleOffset, int sampleCount);
 
 // Event entry: receives the object address of handle word 3, not the handle.
 using EventEntry = void(MODULE_ABI*)(void* object, Event* event);

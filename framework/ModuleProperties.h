@@ -6,6 +6,9 @@
 
 #include "ModuleAbi.h"
 
+// Version word the library reports in ModuleProperties.
+constexpr std::int32_t kSdkVersion = 2230;
+
 // Host-owned. The module writes words 0 to 2 for index 0 and word 5 always; words 3 and 4
 // are the host's and stay as the host set them.
 struct ModuleProperties {

@@ -67,12 +67,5 @@ enum class GuiHostRequest : int {
     Query20 = 20,
 };
 
-// State of a plug as delivered with an Event of type PinStateChange.
-enum PlugState : std::int32_t {
-    kPlugStatic = 0,
-    kPlugChangedOnce = 1, // reset to static after delivery
-    kPlugStreaming = 2,
-};
-
 // Bytes of the uninitialised buffer the rescaler hands over with OpenNotice.
 constexpr int kOpenNoticeBufferSize = 100;

@@ -7,6 +7,13 @@
 
 class AudioModuleBase;
 
+// State of a plug as delivered with an Event of type PinStateChange.
+enum PlugState : std::int32_t {
+    kPlugStatic = 0,
+    kPlugChangedOnce = 1, // reset to static after delivery
+    kPlugStreaming = 2,
+};
+
 class Plug {
 public:
     Plug() = default;

@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ModuleHandle.h"
+#include "ModuleAbi.h"
+
+// Called per block through handle word 6: process `sampleCount` samples from `sampleOffset`
+// of every audio buffer. `object` is handle word 3.
+using ProcessFunction = void(MODULE_ABI*)(void* object, int sampleOffset, int sampleCount);
 
 struct ProcessFunctionRecord {
     ProcessFunction function;

@@ -1,6 +1,7 @@
 // The rescaler: maps an audio signal from [Low in, High in] onto [Low out, High out].
 #pragma once
 
+#include "RescalerPins.h"
 #include "framework/AudioModuleBase.h"
 
 class RescalerAudio final : public AudioModuleBase {
@@ -17,8 +18,6 @@ public:
     static void MODULE_ABI rescale(void* object, int sampleOffset, int sampleCount);
     static void MODULE_ABI rescaleAndCountDown(void* object, int sampleOffset, int sampleCount);
 
-    int samplesLeftBeforeSleep() const { return samplesUntilSleep; }
-
 private:
     void processBlock(int sampleOffset, int sampleCount);
 
@@ -31,16 +30,3 @@ private:
     float* output = nullptr;
     int samplesUntilSleep = 0;
 };
-
-enum RescalerPin : int {
-    kRescalerInput = 0,
-    kRescalerLowIn = 1,
-    kRescalerHighIn = 2,
-    kRescalerLowOut = 3,
-    kRescalerHighOut = 4,
-    kRescalerOutput = 5,
-    kRescalerPinCount = 6,
-};
-
-extern const char kRescalerName[];
-extern const char kRescalerAboutText[];

@@ -1,4 +1,5 @@
 // The library definition behind the two exports of "Vintu Rescaler".
+#include "RescalerAbout.h"
 #include "RescalerAudio.h"
 #include "framework/ModuleLibrary.h"
 

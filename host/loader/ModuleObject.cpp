@@ -79,6 +79,11 @@ void ModuleObject::deliver(Event* event) const {
     if (h != nullptr && h->event != nullptr) h->event(h->object, event);
 }
 
+void* ModuleObject::objectAddress() const {
+    AudioModuleHandle* h = audio();
+    return h != nullptr ? h->object : nullptr;
+}
+
 HostResult ModuleObject::close() {
     if (!kind()) {
         made = nullptr; // nothing in a record of another kind can be trusted, not even its close

@@ -59,6 +59,9 @@ public:
     void process(ProcessFunction function, int sampleOffset, int sampleCount) const;
     // [audio thread] one Event through the audio side's event entry, as given.
     void deliver(Event* event) const;
+    // Audio side: handle word 3, what every process call and event delivery passes as the
+    // object (null for other kinds); for callers that make such a call themselves.
+    void* objectAddress() const;
 
     // Dispatch 1, once, and its answer; the handle is not touched afterwards. An object that was
     // never opened is opened first: the contract orders open before close.

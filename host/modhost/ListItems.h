@@ -1,11 +1,9 @@
-// The items of a list text ("Truncate=0,Round Off,Round Up"), read the way the modules read
-// them: "," separates items, "text=value" gives a value (any base strtol accepts), an item
-// without one takes the previous value plus 1, empty items are dropped, and values are kept
-// in 16 bits. The host shows them and finds items by text or value.
+// The items of a list text ("Truncate=0,Round Off,Round Up"), read by the modules' own reader
+// (framework/ListText.h) and kept in 16 bits as they keep them. The host shows them and finds
+// items by text or value.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +14,6 @@ struct ListItem {
     std::string text;
     std::int16_t value = 0;
 };
-
-// What a float-to-list module reads of a wired list: a buffer of 1000 UTF-16 units, the
-// terminator included.
-constexpr int kMaxListTextUnits = 999;
 
 std::vector<ListItem> parseListItems(std::string_view listText);
 

@@ -44,8 +44,15 @@ AudioInstance::AudioInstance(ModuleObject made, const std::string& moduleName, c
 void AudioInstance::giveBuffers(const AudioBufferLayout& layout) {
     const std::size_t total = static_cast<std::size_t>(guard + samplesPerBuffer + guard);
     storageOfPin.assign(static_cast<std::size_t>(pinTable.size()), -1);
+    callerOwned.assign(static_cast<std::size_t>(pinTable.size()), nullptr);
     for (const PinInfo& pin : pinTable) {
-        if (pin.dataType != PinDataType::Audio || pin.index == layout.sharedOutput) continue;
+        const auto at = static_cast<std::size_t>(pin.index);
+        if (pin.dataType == PinDataType::Audio && at < layout.callerBuffers.size()) {
+            callerOwned[at] = layout.callerBuffers[at];
+        }
+        if (pin.dataType != PinDataType::Audio || pin.index == layout.sharedOutput || callerOwned[at] != nullptr) {
+            continue;
+        }
         std::vector<float> samples(total, 0.0f);
         for (std::size_t i = 0; i < total; ++i) {
             if (i < static_cast<std::size_t>(guard) || i >= total - static_cast<std::size_t>(guard)) {
@@ -135,6 +142,9 @@ bool AudioInstance::process(int sampleOffset, int sampleCount) {
 
 std::span<float> AudioInstance::storage(int pin) {
     if (!pinTable.contains(pin)) return {};
+    if (float* given = callerOwned[static_cast<std::size_t>(pin)]) {
+        return {given, static_cast<std::size_t>(samplesPerBuffer)};
+    }
     const int at = storageOfPin[static_cast<std::size_t>(pin)];
     if (at < 0) return {};
     return storages[static_cast<std::size_t>(at)];
@@ -142,7 +152,7 @@ std::span<float> AudioInstance::storage(int pin) {
 
 std::span<float> AudioInstance::buffer(int pin) {
     const std::span<float> all = storage(pin);
-    if (all.empty()) return {};
+    if (all.empty() || callerOwned[static_cast<std::size_t>(pin)] != nullptr) return all;
     return all.subspan(static_cast<std::size_t>(guard), static_cast<std::size_t>(samplesPerBuffer));
 }
 

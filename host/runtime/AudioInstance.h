@@ -21,6 +21,9 @@ struct AudioBufferLayout {
     // In-place processing: the output pin `sharedOutput` gets the buffer of `sharedInput`.
     int sharedOutput = -1;
     int sharedInput = -1;
+    // Buffers the caller owns, by pin index: a non-null entry is that audio pin's buffer instead
+    // of one of the host's, `capacity` samples without guard samples, left as the caller filled it.
+    std::vector<float*> callerBuffers;
 };
 
 struct AudioOptions {
@@ -41,6 +44,7 @@ public:
     // The same around an audio-side object made already (by a library, or by a module's code
     // linked into the program), whose host callback answers through answer().
     AudioInstance(ModuleObject made, const std::string& moduleName, const AudioOptions& options);
+    ~AudioInstance() { close(); } // while the buffers and pins it may ask about still exist
     AudioInstance(const AudioInstance&) = delete;
     AudioInstance& operator=(const AudioInstance&) = delete;
 
@@ -111,6 +115,7 @@ private:
     PinTable pinTable;
     std::vector<std::vector<float>> storages; // one per audio pin with a buffer of its own
     std::vector<int> storageOfPin;            // index into storages, -1 for pins that are not audio
+    std::vector<float*> callerOwned;          // per pin: the caller's buffer, or null
     ProcessFunction processEntry = nullptr;   // handle word 6 as last read
     int samplesPerBlock;
     int samplesPerBuffer;

@@ -3,16 +3,30 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "framework/ListText.h"
+
 namespace host {
 namespace {
-constexpr std::size_t kLongestListText = 999; // the reader's buffer holds 1000 with the terminator
 constexpr std::int64_t kSmallest = -32768;
 constexpr std::int64_t kLargest = 32767;
+constexpr char kEmptyItem[] = "has an empty item (a comma at its start or end, or two in a row)";
+
+// The whole value text as one integer, where the modules would stop at the first character
+// that is not part of it.
+bool readWholeInteger(std::string_view valueText, std::int64_t& value) {
+    const std::string terminated(valueText);
+    char* end = nullptr;
+    errno = 0;
+    const long long read = std::strtoll(terminated.c_str(), &end, 0);
+    if (end == terminated.c_str() || *end != '\0' || errno == ERANGE) return false;
+    value = read;
+    return true;
+}
 } // namespace
 
 ListItems readListText(std::string_view text) {
     ListItems items;
-    if (text.size() > kLongestListText) {
+    if (text.size() > static_cast<std::size_t>(kLongestListText)) {
         items.problem = "is " + std::to_string(text.size()) + " characters long; a list is read up to " +
                         std::to_string(kLongestListText);
         return items;
@@ -21,31 +35,18 @@ ListItems readListText(std::string_view text) {
         items.problem = "is empty; a list has at least one item";
         return items;
     }
-    std::int64_t running = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        const std::string_view item =
-            text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
-        if (item.empty()) {
-            items.problem = "has an empty item (a comma at its start or end, or two in a row)";
+    ListTextReader reader(text);
+    for (ListTextItem item; reader.next(item);) {
+        if (reader.emptyItemsSkipped() > 0) {
+            items.problem = kEmptyItem;
             return items;
         }
-        const std::size_t equals = item.find('=');
-        std::int64_t value = running;
-        std::string itemText(item);
-        if (equals != std::string_view::npos && equals > 0) {
-            const std::string valueText(item.substr(equals + 1));
-            itemText = std::string(item.substr(0, equals));
-            char* end = nullptr;
-            errno = 0;
-            const long long read = std::strtoll(valueText.c_str(), &end, 0);
-            if (valueText.empty() || end == valueText.c_str() || *end != '\0' || errno == ERANGE) {
-                items.problem = "gives item \"" + itemText + "\" the value text \"" + valueText +
-                                "\", which is no integer";
-                return items;
-            }
-            value = read;
+        const std::string itemText(item.text);
+        std::int64_t value = item.value;
+        if (item.hasValue && !readWholeInteger(item.valueText, value)) {
+            items.problem = "gives item \"" + itemText + "\" the value text \"" +
+                            std::string(item.valueText) + "\", which is no integer";
+            return items;
         }
         if (value < kSmallest || value > kLargest) {
             items.problem = "gives item \"" + itemText + "\" the value " + std::to_string(value) +
@@ -54,10 +55,8 @@ ListItems readListText(std::string_view text) {
         }
         items.texts.push_back(itemText);
         items.values.push_back(static_cast<std::int32_t>(value));
-        running = value + 1;
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
     }
+    if (reader.emptyItemsSkipped() > 0) items.problem = kEmptyItem;
     return items;
 }
 

@@ -15,10 +15,9 @@ struct ListItems {
     std::string problem; // empty when the text is well formed
 };
 
-// Items are separated by single commas; "text=value" gives the value (read like strtol with
-// base 0), an item without one takes the previous value plus 1 (the first 0). Not well formed:
-// no item, an empty item, a value that is no integer or does not fit 16 bits, or a text longer
-// than the 999 characters the user-interface side reads.
+// Read by the modules' own reader (framework/ListText.h), and more strictly. Not well formed:
+// no item, an empty item, a value text that is not one whole integer, a value that does not
+// fit 16 bits, or a text longer than the modules read (kLongestListText).
 ListItems readListText(std::string_view text);
 
 // "0, 1, 2" for messages.

@@ -37,41 +37,19 @@ void PrintTo(const ListCase& c, std::ostream* os) {
     *os << '"' << std::string(c.text.begin(), c.text.end()) << '"';
 }
 
+// The rules of the format are the reader's (tests/framework/ListTextTest.cpp); here is what
+// the list makes of the items: the placeholder when there is none, values in 16 bits, and
+// texts through the code page.
 const ListCase kListCases[] = {
     // no item at all: the placeholder
     {u"", {"<NO LIST>"}, {0}},
     {u",", {"<NO LIST>"}, {0}},
     {u",,,", {"<NO LIST>"}, {0}},
-    // running values, written values and the running value after them
-    {u"Off,On", {"Off", "On"}, {0, 1}},
+    // the reader's items, in its order
     {u"Truncate=0,Round Off,Round Up", {"Truncate", "Round Off", "Round Up"}, {0, 1, 2}},
-    {u"Value,Index", {"Value", "Index"}, {0, 1}},
-    {u"a,b=5,c", {"a", "b", "c"}, {0, 5, 6}},
-    {u"x=3,y,z=1,w", {"x", "y", "z", "w"}, {3, 4, 1, 2}},
-    {u"a=5,b,c=-2,d", {"a", "b", "c", "d"}, {5, 6, -2, -1}},
-    {u"a=1,a=1,b", {"a", "a", "b"}, {1, 1, 2}},
-    // empty items are dropped and take no value
-    {u"a,,b", {"a", "b"}, {0, 1}},
-    {u",a", {"a"}, {0}},
-    {u"a,", {"a"}, {0}},
     {u",a=4,,b,", {"a", "b"}, {4, 5}},
-    // an "=" in first place belongs to the text
     {u"=3,b", {"=3", "b"}, {0, 1}},
-    {u"=,b", {"=", "b"}, {0, 1}},
-    // value texts: automatic base, leading space, sign, trailing rubbish
-    {u"A=010,B", {"A", "B"}, {8, 9}},
-    {u"A=08", {"A"}, {0}},
-    {u"A=0x1F", {"A"}, {31}},
-    {u"A=0X1f,B", {"A", "B"}, {31, 32}},
-    {u"A=-0x10", {"A"}, {-16}},
-    {u"A=+7", {"A"}, {7}},
-    {u"A= -3", {"A"}, {-3}},
-    {u"A=\t 12abc", {"A"}, {12}},
-    {u"A=", {"A"}, {0}},
-    {u"A=x", {"A"}, {0}},
-    {u"A=- 5", {"A"}, {0}},
-    {u"A=5=6", {"A"}, {5}},
-    {u"A==5", {"A"}, {0}},
+    {u"A=0x1F,B", {"A", "B"}, {31, 32}},
     // stored as the low 16 bits; saturated at 32 bits first
     {u"a=40000", {"a"}, {-25536}},
     {u"a=70000,b", {"a", "b"}, {4464, 4465}},
@@ -82,9 +60,6 @@ const ListCase kListCases[] = {
     {u"a=-99999999999,b", {"a", "b"}, {0, 1}},
     {u"a=2147483647,b", {"a", "b"}, {-1, 0}},
     {u"a=-2147483648,b", {"a", "b"}, {0, 1}},
-    // spaces belong to the item text
-    {u" a , b", {" a ", " b"}, {0, 1}},
-    {u"a b = 2 , c", {"a b ", " c"}, {2, 3}},
     // characters beyond the separators: Latin-1 letters survive, others become "?"
     {u"\u00e9=1,\u00fc", {"\xe9", "\xfc"}, {1, 2}},
     {u"\u4e2d=3,b", {"?", "b"}, {3, 4}},

@@ -1,5 +1,8 @@
 #include "FakeAudioHost.h"
 
+#include <utility>
+
+#include "framework/Event.h"
 #include "framework/Opcodes.h"
 
 void PrintTo(const AudioRequest& r, std::ostream* os) {
@@ -7,46 +10,40 @@ void PrintTo(const AudioRequest& r, std::ostream* os) {
         << r.ptr << "}";
 }
 
-void FakeAudioHost::attach(ModuleHandle* handle) {
-    module = reinterpret_cast<AudioModuleHandle*>(handle);
+void FakeAudioHost::attach(host::ModuleObject made) {
+    object = std::move(made);
     pinCount = 0;
     while (pinCount < kMaxPins) {
         pins[pinCount] = PinProperties{};
-        if (dispatch(static_cast<int>(AudioDispatch::GetPinProperties), pinCount, 0,
-                     &pins[pinCount]) == 0)
+        if (object.dispatch(AudioDispatch::GetPinProperties, pinCount, 0, &pins[pinCount]) == 0)
             break;
         ++pinCount;
     }
 }
 
 HostResult FakeAudioHost::dispatch(int opcode, int index, int value, void* ptr, float opt) {
-    if (module == nullptr) return 0;
-    AudioModuleHandle* target = module;
-    if (opcode == static_cast<int>(AudioDispatch::Close)) module = nullptr;
-    return target->dispatch(reinterpret_cast<ModuleHandle*>(target), opcode, index, value, ptr,
-                            opt);
+    if (opcode == host::ModuleObject::kCloseOpcode) return object.close();
+    return object.dispatchOpcode(opcode, index, value, ptr, opt);
 }
-
-void FakeAudioHost::close() { dispatch(static_cast<int>(AudioDispatch::Close)); }
 
 void FakeAudioHost::deliver(int plug, int plugState) {
     Event event{clock, static_cast<std::int32_t>(EventType::PinStateChange), plugState, 0, plug,
                 nullptr};
-    module->event(module->object, &event);
+    object.deliver(&event);
 }
 
 void FakeAudioHost::runBlock(int sampleCount) {
-    module->process(module->object, 0, sampleCount);
+    object.process(object.processFunction(), 0, sampleCount);
 }
 
 HostResult MODULE_ABI FakeAudioHost::callback(ModuleHandle* handle, int opcode, int index,
                                               int value, void* ptr, float) {
-    auto* host =
-        static_cast<FakeAudioHost*>(reinterpret_cast<AudioModuleHandle*>(handle)->hostHandle);
-    host->log.push_back({opcode, index, value, reinterpret_cast<std::intptr_t>(ptr)});
+    auto* self = static_cast<FakeAudioHost*>(host::ModuleObject::hostHandleOf(handle));
+    if (self == nullptr) return 0;
+    self->log.push_back({opcode, index, value, reinterpret_cast<std::intptr_t>(ptr)});
     switch (static_cast<AudioHostRequest>(opcode)) {
-    case AudioHostRequest::PlugCount: return host->plugCount;
-    case AudioHostRequest::SampleClock: return host->clock;
+    case AudioHostRequest::PlugCount: return self->plugCount;
+    case AudioHostRequest::SampleClock: return self->clock;
     default: return 0;
     }
 }

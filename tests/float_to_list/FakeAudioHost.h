@@ -1,15 +1,17 @@
 // A host for one audio-side object: answers the plug count and the clock, keeps the pin
-// descriptions, writes pin values into the members they name and delivers events.
+// descriptions, writes pin values into the members they name and delivers events. Unlike the
+// runtime's AudioInstance it makes as many plugs as a test says, so that plug counts no
+// well-behaved host gives can be tried.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <vector>
 
-#include "framework/Event.h"
 #include "framework/ModuleAbi.h"
 #include "framework/ModuleHandle.h"
 #include "framework/PinProperties.h"
+#include "host/loader/ModuleObject.h"
 
 struct AudioRequest {
     int opcode;
@@ -30,12 +32,14 @@ public:
     FakeAudioHost(const FakeAudioHost&) = delete;
     FakeAudioHost& operator=(const FakeAudioHost&) = delete;
 
-    // Takes the handle and asks for every pin description (dispatch 6) until one is refused.
-    void attach(ModuleHandle* handle);
+    // Takes an object made with `callback` and this host as hostHandle, and asks for every pin
+    // description (dispatch 6) until one is refused.
+    void attach(host::ModuleObject made);
+    // Any opcode; close (1) closes the object for good.
     HostResult dispatch(int opcode, int index = 0, int value = 0, void* ptr = nullptr,
                         float opt = 0.0f);
     void open() { dispatch(0); }
-    void close();
+    void close() { object.close(); }
 
     // An Event of type 0 for `plug` at the current clock.
     void deliver(int plug, int plugState);
@@ -56,5 +60,5 @@ public:
     int pinCount = 0;
 
 private:
-    AudioModuleHandle* module = nullptr;
+    host::ModuleObject object;
 };

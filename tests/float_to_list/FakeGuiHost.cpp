@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "framework/Opcodes.h"
 
@@ -35,19 +36,18 @@ std::u16string listTextOf(const std::vector<int>& values) {
     return text;
 }
 
+void FakeGuiHost::attach(host::ModuleObject made) { object = std::move(made); }
+
 void FakeGuiHost::attach(ModuleHandle* handle) {
-    module = reinterpret_cast<GuiModuleHandle*>(handle);
+    attach(host::ModuleObject(nullptr, handle, ModuleKind::Gui));
 }
 
 HostResult FakeGuiHost::dispatch(int opcode, int index, int value, void* ptr, float opt) {
-    if (module == nullptr) return 0;
-    GuiModuleHandle* target = module;
-    if (opcode == static_cast<int>(GuiDispatch::Close)) module = nullptr;
-    return target->dispatch(reinterpret_cast<ModuleHandle*>(target), opcode, index, value, ptr,
-                            opt);
+    if (opcode == host::ModuleObject::kCloseOpcode) return object.close();
+    return object.dispatchOpcode(opcode, index, value, ptr, opt);
 }
 
-void FakeGuiHost::close() { dispatch(static_cast<int>(GuiDispatch::Close)); }
+void FakeGuiHost::close() { object.close(); }
 
 void FakeGuiHost::setFloat(int pin, float v) { cells[pin] = std::bit_cast<std::uint32_t>(v); }
 
@@ -64,12 +64,12 @@ int FakeGuiHost::writesTo(int pin) const {
 
 HostResult MODULE_ABI FakeGuiHost::callback(ModuleHandle* handle, int opcode, int index,
                                             int value, void* ptr, float opt) {
-    auto* host = static_cast<FakeGuiHost*>(reinterpret_cast<GuiModuleHandle*>(handle)->hostHandle);
-    return host->answer(handle, opcode, index, value, ptr, opt);
+    auto* self = static_cast<FakeGuiHost*>(host::ModuleObject::hostHandleOf(handle));
+    if (self == nullptr) return 0;
+    return self->answer(opcode, index, value, ptr, opt);
 }
 
-HostResult FakeGuiHost::answer(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
-                               float opt) {
+HostResult FakeGuiHost::answer(int opcode, int index, int value, void* ptr, float opt) {
     log.push_back({opcode, index, value, std::bit_cast<std::uint32_t>(opt)});
     if (opcode == throwOpcode && index == throwPin) throw std::runtime_error("host request failed");
 
@@ -84,9 +84,7 @@ HostResult FakeGuiHost::answer(ModuleHandle* handle, int opcode, int index, int 
                                                    : static_cast<std::uint32_t>(value);
         if (echoWrites && echoDepth < kMaxEchoDepth) {
             ++echoDepth;
-            auto* gui = reinterpret_cast<GuiModuleHandle*>(handle);
-            gui->dispatch(handle, static_cast<int>(GuiDispatch::PinValueChanged), index, 0,
-                          nullptr, 0.0f);
+            object.dispatch(GuiDispatch::PinValueChanged, index);
             --echoDepth;
         }
         return 1;

@@ -11,6 +11,7 @@
 
 #include "framework/ModuleAbi.h"
 #include "framework/ModuleHandle.h"
+#include "host/loader/ModuleObject.h"
 
 struct GuiRequest {
     int opcode;
@@ -38,8 +39,11 @@ public:
     FakeGuiHost(const FakeGuiHost&) = delete;
     FakeGuiHost& operator=(const FakeGuiHost&) = delete;
 
-    // Takes the handle of an object created with `callback` and this host as hostHandle.
+    // Takes an object made with `callback` and this host as hostHandle.
+    void attach(host::ModuleObject made);
+    // The same for an object of module code linked into the test program.
     void attach(ModuleHandle* handle);
+    // Any opcode; close (1) closes the object for good.
     HostResult dispatch(int opcode, int index = 0, int value = 0, void* ptr = nullptr,
                         float opt = 0.0f);
     HostResult open(bool keepPinValues) { return dispatch(0, keepPinValues ? 1 : 0); }
@@ -65,8 +69,8 @@ public:
     int throwPin = -1;
 
 private:
-    HostResult answer(ModuleHandle* handle, int opcode, int index, int value, void* ptr, float opt);
+    HostResult answer(int opcode, int index, int value, void* ptr, float opt);
 
-    GuiModuleHandle* module = nullptr;
+    host::ModuleObject object;
     int echoDepth = 0;
 };

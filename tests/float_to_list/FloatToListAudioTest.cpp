@@ -6,16 +6,17 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeAudioHost.h"
-#include "ModuleLibraryLoader.h"
+#include "ZorloTarnel.h"
 #include "float_to_list/FloatToListPins.h"
 #include "framework/Opcodes.h"
+#include "framework/Plug.h"
 
 namespace {
 
-constexpr int kAudioKind = 1;
 constexpr int kTransmit = 0;
 constexpr int kSampleClock = 3;
 constexpr int kSleep = 10;
@@ -25,11 +26,10 @@ constexpr int kProcessFunctionChanged = 22;
 class FloatToListAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ModuleLibraryLoader& library = zorloTarnel();
-        ASSERT_NE(library.makeModule, nullptr) << library.error;
-        ModuleHandle* handle = library.makeModule(0, kAudioKind, &FakeAudioHost::callback, &host);
-        ASSERT_NE(handle, nullptr);
-        host.attach(handle);
+        host::ModuleObject made =
+            zorloTarnel().makeModule(ModuleKind::Audio, &FakeAudioHost::callback, &host);
+        ASSERT_TRUE(made.isAudio());
+        host.attach(std::move(made));
         host.clock = 4321;
     }
 

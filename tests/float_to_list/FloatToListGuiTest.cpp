@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeGuiHost.h"
-#include "ModuleLibraryLoader.h"
+#include "ZorloTarnel.h"
 #include "float_to_list/FloatToListPins.h"
+#include "framework/Opcodes.h"
 
 namespace {
 
@@ -18,18 +20,16 @@ constexpr int kRoundOff = 1;
 constexpr int kRoundUp = 2;
 constexpr int kByValue = 0;
 constexpr int kByIndex = 1;
-constexpr int kGuiKind = 2;
 constexpr std::int32_t kIndefinite = std::numeric_limits<std::int32_t>::min();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class FloatToListGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ModuleLibraryLoader& library = zorloTarnel();
-        ASSERT_NE(library.makeModule, nullptr) << library.error;
-        ModuleHandle* handle = library.makeModule(0, kGuiKind, &FakeGuiHost::callback, &host);
-        ASSERT_NE(handle, nullptr);
-        host.attach(handle);
+        host::ModuleObject made =
+            zorloTarnel().makeModule(ModuleKind::Gui, &FakeGuiHost::callback, &host);
+        ASSERT_TRUE(made.isGui());
+        host.attach(std::move(made));
     }
 
     // Settings as the host holds them, then an open that keeps them.

@@ -1,47 +1,65 @@
-// The two exports of the real library, as the host sees them.
+// The two exports of the real library, as the host sees them: called bare, and the handle
+// words they give read one by one.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "ModuleLibraryLoader.h"
+#include "framework/LibraryExports.h"
 #include "framework/ModuleHandle.h"
 #include "framework/ModuleProperties.h"
+#include "framework/Opcodes.h"
+#include "host/loader/ModuleObject.h"
+#include "host/loader/SharedLibrary.h"
+#include "host/runtime/QuietHost.h"
 
 namespace {
 
-constexpr int kAudioKind = 1;
-constexpr int kGuiKind = 2;
-constexpr int kClose = 1;
+constexpr int kAudioKind = static_cast<int>(ModuleKind::Audio);
+constexpr int kGuiKind = static_cast<int>(ModuleKind::Gui);
 
-HostResult MODULE_ABI silentHost(ModuleHandle*, int, int, int, void*, float) { return 0; }
+// The library by file name from the folder the tests run in, its exports bound by name.
+struct BoundExports {
+    BoundExports()
+        : library(std::make_shared<const host::SharedLibrary>(FLOAT_TO_LIST_LIBRARY)),
+          getModuleProperties(reinterpret_cast<GetModulePropertiesFunction>(
+              library->symbol(kGetModulePropertiesExport))),
+          makeModule(reinterpret_cast<MakeModuleFunction>(library->symbol(kMakeModuleExport))) {}
+
+    std::shared_ptr<const host::SharedLibrary> library;
+    GetModulePropertiesFunction getModuleProperties;
+    MakeModuleFunction makeModule;
+};
+
+const BoundExports& zorloTarnelExports() {
+    static const BoundExports exports;
+    return exports;
+}
 
 class LibraryExports : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(library.getModuleProperties, nullptr) << library.error;
-        ASSERT_NE(library.makeModule, nullptr) << library.error;
+        ASSERT_NE(library.getModuleProperties, nullptr) << "no export " << kGetModulePropertiesExport;
+        ASSERT_NE(library.makeModule, nullptr) << "no export " << kMakeModuleExport;
     }
     void TearDown() override {
-        for (ModuleHandle* handle : made) {
-            // Both layouts keep the dispatch entry; each object closes itself.
-            DispatchEntry dispatch = handle->magic == kGuiHandleMagic
-                                         ? reinterpret_cast<GuiModuleHandle*>(handle)->dispatch
-                                         : reinterpret_cast<AudioModuleHandle*>(handle)->dispatch;
-            EXPECT_EQ(dispatch(handle, kClose, 0, 0, nullptr, 0.0f), 1);
-        }
+        // Each object frees itself on close; one never opened is opened first.
+        for (host::ModuleObject& object : made) EXPECT_EQ(object.close(), 1);
     }
+    // The handle makeModule answered; the object is closed after the test.
     ModuleHandle* make(int kind) {
-        ModuleHandle* handle = library.makeModule(0, kind, &silentHost, &hostHandle);
-        if (handle != nullptr) made.push_back(handle);
+        ModuleHandle* handle = library.makeModule(0, kind, &host::quietHostCallback, &hostHandle);
+        if (handle != nullptr) made.emplace_back(library.library, handle, static_cast<ModuleKind>(kind));
         return handle;
     }
 
-    ModuleLibraryLoader& library = zorloTarnel();
+    const BoundExports& library = zorloTarnelExports();
     int hostHandle = 0;
-    std::vector<ModuleHandle*> made;
+    std::vector<host::ModuleObject> made;
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -101,8 +119,9 @@ TEST_F(LibraryExports, AboutTextHasTitleCreditsAndNotes) {
 }
 
 TEST_F(LibraryExports, UserInterfaceHandleWords) {
-    auto* handle = reinterpret_cast<GuiModuleHandle*>(make(kGuiKind));
-    ASSERT_NE(handle, nullptr);
+    ModuleHandle* returned = make(kGuiKind);
+    ASSERT_NE(returned, nullptr);
+    auto* handle = reinterpret_cast<GuiModuleHandle*>(returned);
     EXPECT_EQ(handle->magic, 0x5345504du);
     EXPECT_EQ(handle->version, 1);
     ASSERT_NE(handle->dispatch, nullptr);
@@ -114,8 +133,7 @@ TEST_F(LibraryExports, UserInterfaceHandleWords) {
     EXPECT_LT(offset, 64u);
     for (std::uintptr_t word : handle->reserved5) EXPECT_EQ(word, 0u);
     // the dispatch entry answers through the object: opcode 10 is not overridden
-    auto* asHandle = reinterpret_cast<ModuleHandle*>(handle);
-    EXPECT_EQ(handle->dispatch(asHandle, 10, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(handle->dispatch(returned, 10, 0, 0, nullptr, 0.0f), 0);
 }
 
 TEST_F(LibraryExports, AudioHandleWords) {
@@ -128,6 +146,7 @@ TEST_F(LibraryExports, AudioHandleWords) {
     EXPECT_NE(handle->process, nullptr);
     EXPECT_NE(handle->event, nullptr);
     EXPECT_NE(static_cast<void*>(handle), handle->object);
+    EXPECT_EQ(made.back().objectAddress(), handle->object); // what the host passes per block
 }
 
 TEST_F(LibraryExports, EveryCallMakesANewObject) {
@@ -140,10 +159,12 @@ TEST_F(LibraryExports, EveryCallMakesANewObject) {
 }
 
 TEST_F(LibraryExports, RefusesOtherIndicesAndKinds) {
-    EXPECT_EQ(library.makeModule(1, kAudioKind, &silentHost, nullptr), nullptr);
-    EXPECT_EQ(library.makeModule(-1, kGuiKind, &silentHost, nullptr), nullptr);
-    for (int kind : {0, 3, -1})
-        EXPECT_EQ(library.makeModule(0, kind, &silentHost, nullptr), nullptr) << "kind " << kind;
+    EXPECT_EQ(library.makeModule(1, kAudioKind, &host::quietHostCallback, nullptr), nullptr);
+    EXPECT_EQ(library.makeModule(-1, kGuiKind, &host::quietHostCallback, nullptr), nullptr);
+    for (int kind : {0, 3, -1}) {
+        EXPECT_EQ(library.makeModule(0, kind, &host::quietHostCallback, nullptr), nullptr)
+            << "kind " << kind;
+    }
 }
 
 #if defined(_WIN32) && defined(__i386__)

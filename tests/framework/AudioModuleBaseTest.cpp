@@ -7,6 +7,7 @@
 
 #include "framework/AudioModuleBase.h"
 #include "framework/Opcodes.h"
+#include "framework/Plug.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "FuzzLibraries.h"
 #include "framework/Event.h"
 #include "framework/Opcodes.h"
+#include "framework/Plug.h"
 #include "framework/ProcessFunctionRecord.h"
 #include "host/loader/HostError.h"
 #include "host/runtime/ModuleInstance.h"
@@ -55,7 +56,8 @@ public:
         options.sampleRate = anyFloat(in);
         options.honourSleep = in.ConsumeBool();
         options.logCapacity = in.ConsumeIntegralInRange<std::size_t>(0, 16);
-        options.withGui = subject == Subject::FloatToListWithGui;
+        options.userInterface =
+            subject == Subject::FloatToListWithGui ? host::UserInterface::Required : host::UserInterface::None;
         instance = std::make_unique<host::ModuleInstance>(
             subject == Subject::Rescaler ? fuzz::rescalerLibrary() : fuzz::floatToListLibrary(),
             options);
@@ -78,12 +80,12 @@ private:
     int anyPin() { return in.ConsumeIntegralInRange(-1, instance->pins().size()); }
 
     void dispatch() {
-        AudioModuleHandle* h = instance->audio().handle();
-        if (h == nullptr) return;
+        host::AudioInstance& audio = instance->audio();
+        if (audio.isClosed()) return;
         const int opcode =
             in.ConsumeBool() ? in.PickValueInArray(kInterestingOpcodes) : in.ConsumeIntegral<int>();
         if (opcode == static_cast<int>(AudioDispatch::Close)) {
-            instance->audio().close(); // through the host, which lets go of the handle
+            audio.close(); // through the host, which lets go of the handle
             return;
         }
         const int index = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 12) : in.ConsumeIntegral<int>();
@@ -92,8 +94,7 @@ private:
         scratch = {};
         void* ptr = in.ConsumeBool() ? scratch.bytes : nullptr;
         const float opt = anyFloat(in);
-        const HostResult result =
-            h->dispatch(reinterpret_cast<ModuleHandle*>(h), opcode, index, value, ptr, opt);
+        const HostResult result = audio.dispatchOpcode(opcode, index, value, ptr, opt);
 
         if (opcode == static_cast<int>(AudioDispatch::GetPinProperties)) {
             const bool exists = ptr != nullptr && index >= 0 && index < instance->pins().size();
@@ -104,13 +105,13 @@ private:
             FUZZ_CHECK(report != nullptr);
             FUZZ_CHECK(report->one == 1 && report->recordSize == kProcessFunctionRecordSize &&
                        report->zero == 0);
-            FUZZ_CHECK(report->record->function == h->process);
+            FUZZ_CHECK(report->record->function == audio.processFunction());
         }
     }
 
     void sendEvent() {
-        AudioModuleHandle* h = instance->audio().handle();
-        if (h == nullptr) return;
+        host::AudioInstance& audio = instance->audio();
+        if (audio.isClosed()) return;
         Event event{};
         event.time = in.ConsumeIntegral<std::int32_t>();
         event.type = in.ConsumeBool() ? in.PickValueInArray(kInterestingEventTypes)
@@ -126,8 +127,9 @@ private:
                                ? in.ConsumeIntegralInRange(-2, instance->pins().plugCount() + 2)
                                : in.ConsumeIntegral<std::intptr_t>();
         }
-        event.next = in.ConsumeBool() ? &event : nullptr; // must never be followed
-        h->event(h->object, &event);
+        // Must never be followed; the host delivers a copy, so this points at another Event.
+        event.next = in.ConsumeBool() ? &event : nullptr;
+        audio.deliverEvent(event);
     }
 
     void process() {

@@ -15,6 +15,7 @@
 #include "FuzzCheck.h"
 #include "float_to_list/ChoiceList.h"
 #include "framework/GuiModuleBase.h"
+#include "framework/ListText.h"
 #include "framework/Opcodes.h"
 
 namespace {
@@ -49,8 +50,8 @@ struct ListTextHost {
 // buffers hold, each unit below 256 as that byte and any other as "?".
 std::string expectedNarrowText(const ListTextHost& host) {
     const std::size_t written =
-        std::min(host.text.size(), static_cast<std::size_t>(ChoiceList::kListTextCapacity) -
-                                       (host.terminate ? 1 : 0));
+        std::min(host.text.size(),
+                 static_cast<std::size_t>(kListTextCapacity) - (host.terminate ? 1 : 0));
     std::string narrow;
     for (std::size_t i = 0; i < written && narrow.size() < ChoiceList::kConvertedTextCapacity - 1;
          ++i) {

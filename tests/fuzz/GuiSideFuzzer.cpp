@@ -1,7 +1,7 @@
 // The float-to-list module's user-interface side, two ways:
 // - through the reference host, with the audio side beside it: arbitrary dispatch requests
 //   (opcodes 0 to 12 and beyond), pin changes of every type and width on any pin, wired list
-//   texts, blocks; the host's own routes send notifications from inside the object's requests;
+//   texts, blocks; the host routes what the object changes once each of its calls returns;
 // - through a scripted host whose answers are the fuzz input and which sends further requests
 //   from inside every request the object makes (ScriptedGuiHost).
 #include <fuzzer/FuzzedDataProvider.h>
@@ -46,7 +46,7 @@ class ReferenceHostSession {
 public:
     explicit ReferenceHostSession(FuzzedDataProvider& input) : in(input) {
         host::InstanceOptions options;
-        options.withGui = true;
+        options.userInterface = host::UserInterface::Required;
         options.blockSize = in.ConsumeIntegralInRange(1, kMaxBlockSize);
         options.logCapacity = 0;
         if (in.ConsumeBool()) {
@@ -83,8 +83,8 @@ private:
         const int value = anyPinInteger(in);
         scratch = {};
         void* ptr = in.ConsumeBool() ? scratch.bytes : nullptr;
-        const HostResult result = gui->dispatch(static_cast<GuiDispatch>(opcode), index, value, ptr,
-                                                anyFloat(in));
+        const HostResult result =
+            instance->dispatchToGui(static_cast<GuiDispatch>(opcode), index, value, ptr, anyFloat(in));
         if (static_cast<unsigned>(opcode) > kGuiDispatchLast) FUZZ_CHECK(result == 0);
     }
 

@@ -29,6 +29,7 @@
 #include "host/modhost/NumberText.h"
 #include "host/modhost/PinAssignment.h"
 #include "host/runtime/PinTable.h"
+#include "host/runtime/QuietHost.h"
 #include "host/modhost/SampleFileReader.h"
 
 namespace {
@@ -153,10 +154,10 @@ const std::vector<host::PinTable>& modulePins() {
     static const std::vector<host::PinTable> tables = [] {
         std::vector<host::PinTable> read;
         for (const host::ModuleLibrary* library : {&fuzz::rescalerLibrary(), &fuzz::floatToListLibrary()}) {
-            ModuleHandle* made = library->makeModule(ModuleKind::Audio, nullptr, nullptr);
-            auto* handle = reinterpret_cast<AudioModuleHandle*>(made);
-            read.push_back(host::PinTable::read(handle, library->displayName()));
-            handle->dispatch(made, static_cast<int>(AudioDispatch::Close), 0, 0, nullptr, 0.0f);
+            // Closed again at once, which opens it first: the quiet host answers what it asks.
+            const host::ModuleObject made =
+                library->makeChecked(ModuleKind::Audio, &host::quietHostCallback, nullptr);
+            read.push_back(host::PinTable::read(made, library->displayName()));
         }
         return read;
     }();

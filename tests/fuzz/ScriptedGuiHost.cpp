@@ -28,27 +28,24 @@ char16_t unitFor(unsigned char byte) {
 } // namespace
 
 ScriptedGuiHost::ScriptedGuiHost(FuzzedDataProvider& input, const host::ModuleLibrary& library)
-    : in(input) {
-    ModuleHandle* made = library.makeModule(ModuleKind::Gui, &ScriptedGuiHost::callback, this);
-    FUZZ_CHECK(made != nullptr && made->magic == kGuiHandleMagic);
-    handle = reinterpret_cast<GuiModuleHandle*>(made);
+    : in(input), object(library.makeModule(ModuleKind::Gui, &ScriptedGuiHost::callback, this)),
+      made(object.handle()) {
+    FUZZ_CHECK(object.isGui());
 }
 
 ScriptedGuiHost::~ScriptedGuiHost() { close(); }
 
 HostResult ScriptedGuiHost::dispatch(int opcode, int index, int value, void* ptr, float opt) {
-    if (handle == nullptr || opcode == static_cast<int>(GuiDispatch::Close)) return 0;
-    return handle->dispatch(reinterpret_cast<ModuleHandle*>(handle), opcode, index, value, ptr, opt);
+    if (!isOpen() || opcode == host::ModuleObject::kCloseOpcode) return 0;
+    if (opcode == host::ModuleObject::kOpenOpcode) opened = true;
+    return object.dispatchOpcode(opcode, index, value, ptr, opt);
 }
 
 void ScriptedGuiHost::close() {
-    if (handle == nullptr) return;
-    GuiModuleHandle* closing = handle;
-    handle = nullptr;
-    const HostResult result = closing->dispatch(reinterpret_cast<ModuleHandle*>(closing),
-                                                static_cast<int>(GuiDispatch::Close), 0, 0,
-                                                nullptr, 0.0f);
-    FUZZ_CHECK(result == 1);
+    if (!isOpen()) return;
+    // Opened here rather than inside close, so that what it asks is scripted like any request.
+    if (!opened) dispatch(host::ModuleObject::kOpenOpcode, 0, 0, nullptr, 0.0f);
+    FUZZ_CHECK(object.close() == 1);
 }
 
 void ScriptedGuiHost::sendAnyRequest() {
@@ -67,8 +64,8 @@ void ScriptedGuiHost::sendAnyRequest() {
 HostResult MODULE_ABI ScriptedGuiHost::callback(ModuleHandle* caller, int opcode, int index,
                                                 int value, void* ptr, float) {
     FUZZ_CHECK(caller != nullptr && caller->magic == kGuiHandleMagic);
-    auto* self = static_cast<ScriptedGuiHost*>(reinterpret_cast<GuiModuleHandle*>(caller)->hostHandle);
-    FUZZ_CHECK(self != nullptr && reinterpret_cast<GuiModuleHandle*>(caller) == self->handle);
+    auto* self = static_cast<ScriptedGuiHost*>(host::ModuleObject::hostHandleOf(caller));
+    FUZZ_CHECK(self != nullptr && caller == self->made);
     if (self->nesting < kMaxNesting && self->in.ConsumeBool()) {
         ++self->nesting;
         self->sendAnyRequest();

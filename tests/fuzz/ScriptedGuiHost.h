@@ -12,6 +12,7 @@
 #include "framework/ModuleAbi.h"
 #include "framework/ModuleHandle.h"
 #include "host/loader/ModuleLibrary.h"
+#include "host/loader/ModuleObject.h"
 
 namespace fuzz {
 
@@ -24,8 +25,9 @@ public:
 
     // Any request but close; 0 once closed.
     HostResult dispatch(int opcode, int index, int value, void* ptr, float opt);
+    // Opens the object first if nothing did yet, as the contract orders, then closes it.
     void close();
-    bool isOpen() const { return handle != nullptr; }
+    bool isOpen() const { return object.handle() != nullptr; }
 
     // A request the object could get from a host: close excluded, any other opcode, index,
     // value and float, and no pointer or a zeroed scratch record.
@@ -42,7 +44,9 @@ private:
     HostResult writeListText(int capacity, void* buffer);
 
     FuzzedDataProvider& in;
-    GuiModuleHandle* handle = nullptr; // not owned: the object frees itself on close
+    host::ModuleObject object;
+    const ModuleHandle* made = nullptr; // the object's handle, still asking while it closes
+    bool opened = false;
     int nesting = 0;
     std::string text; // what request 7 answers last
     struct Scratch {

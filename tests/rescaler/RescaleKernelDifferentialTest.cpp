@@ -22,6 +22,7 @@
 #include "SkewedStackCall.h"
 #include "rescaler/KernelSelection.h"
 #include "rescaler/RescaleKernel.h"
+#include "rescaler/RescalerPins.h"
 #include "tests/support/HostedRescaler.h"
 
 namespace {
@@ -60,7 +61,8 @@ std::string describe(const BlockBounds& b) {
     return text;
 }
 
-// The six pin buffers of one module object, in pin order.
+// The six pin buffers of one module object, in pin order, owned here so that every write
+// outside a block shows.
 struct PinBuffers {
     explicit PinBuffers(int length) {
         for (std::vector<float>& buffer : storage)
@@ -78,6 +80,8 @@ struct PinBuffers {
         std::fill(storage[kRescalerOutput].begin(), storage[kRescalerOutput].end(),
                   std::bit_cast<float>(pattern));
     }
+
+    int length() const { return static_cast<int>(storage[0].size()); }
 
     std::vector<float> storage[kRescalerPinCount];
     float* pointers[kRescalerPinCount] = {};
@@ -104,8 +108,8 @@ TEST_P(KernelDifferential, RandomBlocksThroughTheProcessFunctionMatchTheReferenc
         for (float& x : pins[pin]) x = source.anyBits();
     }
     pins.fillOutput(kUntouched);
-    HostedRescaler host(makeCoreRescaler, pins.pointers);
-    ASSERT_TRUE(host.valid());
+    HostedRescaler host(pins.pointers, pins.length());
+    ASSERT_TRUE(host.valid()) << host.failure();
 
     std::vector<float> expected(kLongestBlock);
     std::vector<float> before[kRescalerOutput];
@@ -237,8 +241,8 @@ TEST(ReferenceRescale, GivesTheDocumentedValues) {
 
 TEST_P(KernelDifferential, DocumentedValuesComeOutExactly) {
     PinBuffers pins(kDocumentedOffset + kDocumentedRun);
-    HostedRescaler host(makeCoreRescaler, pins.pointers);
-    ASSERT_TRUE(host.valid());
+    HostedRescaler host(pins.pointers, pins.length());
+    ASSERT_TRUE(host.valid()) << host.failure();
     for (const DocumentedCase& c : kDocumentedCases) {
         SCOPED_TRACE(c.name);
         pins.setBounds(kDocumentedOffset, c.bounds);
@@ -299,10 +303,13 @@ TEST_P(KernelDifferential, ZeroAndNegativeCountsWriteNothing) {
     PinBuffers pins(kBufferLength);
     pins.setBounds(7, kDefaults);
     pins.fillOutput(kUntouched);
-    HostedRescaler host(makeCoreRescaler, pins.pointers);
-    ASSERT_TRUE(host.valid());
-    for (int count : {0, -1, -64}) {
-        host.process(7, count);
+    HostedRescaler host(pins.pointers, pins.length());
+    ASSERT_TRUE(host.valid()) << host.failure();
+    host.process(7, 0);
+    for (float x : pins[kRescalerOutput]) ASSERT_EQ(bits(x), kUntouched) << "count 0";
+    // The host refuses negative counts; a careless one may still pass them.
+    for (int count : {-1, -64}) {
+        host.processFunction()(host.object(), 7, count);
         for (float x : pins[kRescalerOutput]) ASSERT_EQ(bits(x), kUntouched) << "count " << count;
     }
 }
@@ -336,8 +343,8 @@ TEST_P(KernelDifferential, HostCallingWithAMisalignedStack) {
     constexpr int kCount = 517;
     SampleSource source(kDefaultSeed + 3);
     PinBuffers pins(kOffset + kCount);
-    HostedRescaler host(makeCoreRescaler, pins.pointers);
-    ASSERT_TRUE(host.valid());
+    HostedRescaler host(pins.pointers, pins.length());
+    ASSERT_TRUE(host.valid()) << host.failure();
     std::vector<float> expected(kCount);
     for (int skew : {4, 8, 12, 0}) {
         SCOPED_TRACE("stack " + std::to_string(skew) + " bytes below a 16-byte boundary");
@@ -357,8 +364,8 @@ TEST_P(KernelDifferential, ProcessFunctionNeitherAllocatesNorCallsTheHost) {
     constexpr int kCount = 1024;
     SampleSource source(kDefaultSeed + 4);
     PinBuffers pins(kCount);
-    HostedRescaler host(makeCoreRescaler, pins.pointers);
-    ASSERT_TRUE(host.valid());
+    HostedRescaler host(pins.pointers, pins.length());
+    ASSERT_TRUE(host.valid()) << host.failure();
     const BlockBounds cases[] = {
         kDefaults, kInvertedIn, {3.0f, 3.0f, -5.0f, 5.0f}, mappingBounds(source)};
     for (const BlockBounds& b : cases) {

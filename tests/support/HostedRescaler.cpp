@@ -1,47 +1,55 @@
 #include "HostedRescaler.h"
 
+#include <utility>
+
 #include "framework/ModuleLibrary.h"
 #include "framework/Opcodes.h"
-#include "framework/PinProperties.h"
+#include "host/loader/HostError.h"
+#include "rescaler/RescalerAudio.h"
 
-namespace {
-constexpr int kAudioKind = static_cast<int>(ModuleKind::Audio);
-} // namespace
-
-HostedRescaler::HostedRescaler(MakeModuleEntry makeModule,
-                               float* const (&buffers)[kRescalerPinCount]) {
-    ModuleHandle* created = makeModule(0, kAudioKind, &HostedRescaler::hostCallback, this);
-    if (created == nullptr) return;
-    handle = reinterpret_cast<AudioModuleHandle*>(created);
-    for (int pin = 0; pin < kRescalerPinCount; ++pin) {
-        PinProperties properties{};
-        if (handle->dispatch(created, static_cast<int>(AudioDispatch::GetPinProperties), pin, 0,
-                             &properties, 0.0f) == 0 ||
-            properties.valuePtr == nullptr) {
-            continue;
-        }
-        *static_cast<float**>(properties.valuePtr) = buffers[pin];
+HostedRescaler::HostedRescaler(const host::ModuleLibrary& library, float* const (&buffers)[kRescalerPinCount],
+                               int capacity) {
+    try {
+        run(library.makeChecked(ModuleKind::Audio, &HostedRescaler::callback, this), library.displayName(),
+            buffers, capacity);
+    } catch (const host::HostError& error) {
+        why = error.what();
     }
-    handle->dispatch(created, static_cast<int>(AudioDispatch::Open), 0, 0, nullptr, 0.0f);
-    requests = 0; // only what happens while processing counts
+}
+
+HostedRescaler::HostedRescaler(float* const (&buffers)[kRescalerPinCount], int capacity) {
+    try {
+        // Statically linked: no library code to keep loaded.
+        run(host::ModuleObject(nullptr, createModule<RescalerAudio>(&HostedRescaler::callback, this),
+                               ModuleKind::Audio),
+            "rescaler_core", buffers, capacity);
+    } catch (const host::HostError& error) {
+        why = error.what();
+    }
 }
 
 HostedRescaler::~HostedRescaler() {
-    if (handle == nullptr) return;
-    handle->dispatch(reinterpret_cast<ModuleHandle*>(handle),
-                     static_cast<int>(AudioDispatch::Close), 0, 0, nullptr, 0.0f);
+    if (instance) instance->close();
 }
 
-HostResult MODULE_ABI HostedRescaler::hostCallback(ModuleHandle* caller, int opcode, int, int,
-                                                   void*, float) {
-    auto* self =
-        static_cast<HostedRescaler*>(reinterpret_cast<AudioModuleHandle*>(caller)->hostHandle);
+void HostedRescaler::run(host::ModuleObject made, const std::string& moduleName,
+                         float* const (&buffers)[kRescalerPinCount], int capacity) {
+    target = made.objectAddress();
+    host::AudioOptions options;
+    options.blockSize = capacity;
+    options.honourSleep = false; // every call reaches the process function
+    options.buffers.capacity = capacity;
+    options.buffers.callerBuffers.assign(buffers, buffers + kRescalerPinCount);
+    instance.emplace(std::move(made), moduleName, options);
+    instance->open();
+    requests = 0; // only what happens while processing counts
+}
+
+HostResult MODULE_ABI HostedRescaler::callback(ModuleHandle* caller, int opcode, int index, int value, void* ptr,
+                                               float opt) noexcept {
+    auto* self = static_cast<HostedRescaler*>(host::ModuleObject::hostHandleOf(caller));
+    if (self == nullptr) return 0;
     ++self->requests;
-    return opcode == static_cast<int>(AudioHostRequest::PlugCount) ? kRescalerPinCount : 0;
-}
-
-ModuleHandle* MODULE_ABI makeCoreRescaler(int index, int kind, HostCallback callback,
-                                          void* hostHandle) {
-    if (index != 0 || kind != kAudioKind) return nullptr;
-    return createModule<RescalerAudio>(callback, hostHandle);
+    // Nothing is answered before the instance holds the object (inside makeModule).
+    return self->instance ? self->instance->answer(opcode, index, value, ptr, opt) : 0;
 }
