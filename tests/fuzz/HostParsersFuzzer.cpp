@@ -25,9 +25,11 @@
 #include "framework/Opcodes.h"
 #include "host/modhost/CommandLine.h"
 #include "host/loader/HostError.h"
+#include "host/loader/ModuleObject.h"
 #include "host/modhost/ListItems.h"
 #include "host/modhost/NumberText.h"
 #include "host/modhost/PinAssignment.h"
+#include "host/runtime/ListTextAnswer.h"
 #include "host/runtime/PinTable.h"
 #include "host/runtime/QuietHost.h"
 #include "host/modhost/SampleFileReader.h"
@@ -76,14 +78,9 @@ struct ListTextHost {
     std::u16string text;
     static HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int, int value,
                                           void* ptr, float) {
-        const auto* self =
-            static_cast<const ListTextHost*>(reinterpret_cast<GuiModuleHandle*>(handle)->hostHandle);
-        if (opcode != static_cast<int>(GuiHostRequest::ListText) || ptr == nullptr || value <= 0) return 0;
-        const std::size_t n = std::min(self->text.size(), static_cast<std::size_t>(value) - 1);
-        auto* out = static_cast<char16_t*>(ptr);
-        std::copy_n(self->text.begin(), n, out);
-        out[n] = 0;
-        return static_cast<HostResult>(n + 1);
+        const auto* self = static_cast<const ListTextHost*>(host::ModuleObject::hostHandleOf(handle));
+        if (self == nullptr || opcode != static_cast<int>(GuiHostRequest::ListText)) return 0;
+        return host::answerListText(self->text, value, ptr);
     }
 };
 
