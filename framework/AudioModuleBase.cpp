@@ -53,7 +53,11 @@ HostResult AudioModuleBase::dispatch(int opcode, int index, int value, void* ptr
         open();
         return 0;
     case AudioDispatch::Close:
-        close();
+        // The host lets go of the handle whatever happens, so the object goes in any case.
+        try {
+            close();
+        } catch (...) {
+        }
         delete this;
         return 1;
     case AudioDispatch::SetSampleRate:
@@ -183,7 +187,10 @@ float AudioModuleBase::currentSample(int plugIndex) {
     const auto now = callHost(static_cast<int>(AudioHostRequest::SampleClock), 0, 0, nullptr, 0.0f);
     const auto blockStart =
         callHost(static_cast<int>(AudioHostRequest::PlugPosition), plugIndex, 0, nullptr, 0.0f);
-    return buffer[now - blockStart];
+    // Whatever the host answers, only a sample inside the block is read.
+    const auto offset = static_cast<std::int64_t>(now) - static_cast<std::int64_t>(blockStart);
+    if (offset < 0 || offset >= blockSize) return 0.0f;
+    return buffer[offset];
 }
 
 HostResult AudioModuleBase::queueEvent(int time, int type, int value, int value2,

@@ -55,8 +55,10 @@ public:
     HostResult callHost(int opcode, int index, int value, void* ptr, float opt);
 
     // Helpers neither module uses.
-    HostResult transmitAlt(int plugIndex, int clock, int plugState);
-    bool queryPlug(int plugIndex);
+    HostResult transmitAlt(int plugIndex, int clock, int plugState); // request 4, as transmit
+    bool queryPlug(int plugIndex);                                  // request 1 answered non-zero
+    // The sample of an audio plug's buffer at the clock (request 3) less the plug's position
+    // (request 8); 0 for a plug that is not audio or a position outside the block.
     float currentSample(int plugIndex);
     HostResult queueEvent(int time, int type, int value, int value2, std::intptr_t target);
     using DeferredCall = void(MODULE_ABI*)(AudioModuleBase* module);

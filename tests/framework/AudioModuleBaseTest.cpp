@@ -2,7 +2,10 @@
 // function switching and the dispatch table.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/AudioModuleBase.h"
@@ -18,11 +21,15 @@ struct Request {
     std::intptr_t ptr;
 };
 
-// A host that answers plug count, buffer addresses and the clock, and logs every request.
+// A host that answers plug count, buffer addresses, the clock, plug positions and plug
+// queries, and logs every request (and the Events queued with request 19).
 struct ScriptedHost {
     int plugCount = 0;
     int clock = 0;
+    int plugPosition = 0;
+    HostResult queryAnswer = 0;
     std::vector<Request> log;
+    std::vector<Event> queued;
     float buffers[8][4] = {};
 
     static HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int index, int value,
@@ -35,6 +42,12 @@ struct ScriptedHost {
         case AudioHostRequest::SampleClock: return host->clock;
         case AudioHostRequest::PlugBuffer:
             return index >= 0 && index < 8 ? reinterpret_cast<HostResult>(host->buffers[index]) : 0;
+        case AudioHostRequest::PlugPosition: return host->plugPosition;
+        case AudioHostRequest::QueryPlug: return host->queryAnswer;
+        case AudioHostRequest::QueueEvent:
+            // The Event lives on the module's stack: copied during the request.
+            if (ptr != nullptr) host->queued.push_back(*static_cast<const Event*>(ptr));
+            return 1;
         default: return 0;
         }
     }
@@ -335,5 +348,96 @@ TEST_F(AudioModuleBaseTest, TransmitSendsPlugStateAndClock) {
     EXPECT_EQ(host.log[0].value, kPlugStreaming);
     EXPECT_EQ(host.log[0].ptr, 1234);
 }
+
+// A module whose close fails; the host lets go of the handle anyway.
+class ThrowingClose : public TableModule {
+public:
+    using TableModule::TableModule;
+    void close() override { throw 42; }
+};
+
+TEST_F(AudioModuleBaseTest, CloseThatThrowsStillAnswersOneAndDestroysTheObject) {
+    module = new ThrowingClose(&ScriptedHost::callback, &host, {kFloatPin}, &destroyed);
+    host.plugCount = 1;
+    dispatch(static_cast<int>(AudioDispatch::Open));
+    EXPECT_EQ(dispatch(static_cast<int>(AudioDispatch::Close)), 1);
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(AudioModuleBaseTest, TransmitAltAndQueryPlugSendTheirRequests) {
+    make({kFloatPin, kFloatPin}, 2);
+    dispatch(static_cast<int>(AudioDispatch::Open));
+    host.log.clear();
+    module->transmitAlt(1, 777, kPlugChangedOnce);
+    host.queryAnswer = 0;
+    EXPECT_FALSE(module->queryPlug(0));
+    host.queryAnswer = -3;
+    EXPECT_TRUE(module->queryPlug(1));
+    ASSERT_EQ(host.log.size(), 3u);
+    EXPECT_EQ(host.log[0].opcode, static_cast<int>(AudioHostRequest::TransmitAlt));
+    EXPECT_EQ(host.log[0].index, 1);
+    EXPECT_EQ(host.log[0].value, kPlugChangedOnce);
+    EXPECT_EQ(host.log[0].ptr, 777); // the clock travels in the pointer argument
+    EXPECT_EQ(host.log[1].opcode, static_cast<int>(AudioHostRequest::QueryPlug));
+    EXPECT_EQ(host.log[1].index, 0);
+    EXPECT_EQ(host.log[2].index, 1);
+}
+
+TEST_F(AudioModuleBaseTest, QueueEventSendsASixWordEventWithoutNext) {
+    make({}, 0);
+    module->queueEvent(12, static_cast<int>(EventType::Forwarded), -4, 70000, 3);
+    ASSERT_EQ(host.queued.size(), 1u);
+    const Event& e = host.queued[0];
+    EXPECT_EQ(e.time, 12);
+    EXPECT_EQ(e.type, static_cast<int>(EventType::Forwarded));
+    EXPECT_EQ(e.value, -4);
+    EXPECT_EQ(e.value2, 70000);
+    EXPECT_EQ(e.target, 3);
+    EXPECT_EQ(e.next, nullptr);
+}
+
+struct CurrentSampleCase {
+    const char* label;
+    int plug;
+    int clock;
+    int position;
+    float expected;
+};
+
+// Pin 0 a float, pin 1 audio with the buffer {1, 2, 3, 4}; blocks of 4 samples.
+const CurrentSampleCase kCurrentSampleCases[] = {
+    {"first sample of the block", 1, 100, 100, 1.0f},
+    {"last sample of the block", 1, 103, 100, 4.0f},
+    {"position after the clock", 1, 99, 100, 0.0f},
+    {"clock past the block", 1, 104, 100, 0.0f},
+    {"clock far past the block", 1, 2147483647, -2147483647 - 1, 0.0f},
+    {"a plug that is not audio", 0, 100, 100, 0.0f},
+    {"a plug that does not exist", 2, 100, 100, 0.0f},
+    {"a negative plug", -1, 100, 100, 0.0f},
+};
+
+class CurrentSample : public AudioModuleBaseTest, public ::testing::WithParamInterface<CurrentSampleCase> {};
+
+TEST_P(CurrentSample, ReadsOnlyInsideTheBlock) {
+    const CurrentSampleCase& c = GetParam();
+    make({kFloatPin, kAudioPin}, 2);
+    dispatch(static_cast<int>(AudioDispatch::Open));
+    dispatch(static_cast<int>(AudioDispatch::SetBlockSize), 0, 4);
+    float samples[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    float* buffer = samples;
+    std::memcpy(&module->members[1], &buffer, sizeof buffer); // the audio member holds the address
+    host.clock = c.clock;
+    host.plugPosition = c.position;
+    EXPECT_EQ(module->currentSample(c.plug), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugs, CurrentSample, ::testing::ValuesIn(kCurrentSampleCases),
+                         [](const auto& info) {
+                             std::string name = info.param.label;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 } // namespace
