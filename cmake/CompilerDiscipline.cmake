@@ -6,6 +6,13 @@ target_compile_options(compiler_discipline INTERFACE
   -ffp-contract=off
   -fno-fast-math)
 
+# Paths in debug information and __FILE__ relative to the source tree, wherever the sources
+# and the build folder are, so two builds of the same commit give the same bytes. The build
+# folder comes last: it may lie inside the source tree, and the last matching map wins.
+target_compile_options(compiler_discipline INTERFACE
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(compiler_discipline INTERFACE -msse2 -mfpmath=sse)
 endif()
