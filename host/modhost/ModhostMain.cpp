@@ -38,7 +38,8 @@ const Subcommand kSubcommands[] = {
      &host::runDemoCommand},
 };
 
-constexpr const char* kVersion = "modhost 1.0.0";
+// The project's version, from the one place the build keeps it.
+constexpr const char* kVersion = "modhost " MODHOST_VERSION;
 
 void printUsage(std::FILE* stream) {
     std::fprintf(stream, "usage:\n");
