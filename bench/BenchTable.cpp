@@ -16,7 +16,7 @@ std::string sizeLabel(int blockSize) {
     return std::to_string(blockSize);
 }
 
-enum class Measure { NsPerSample, OverMemcpy, SpeedUpOverScalar };
+enum class Measure { NsPerSample, OverMemcpy, SpeedUpOverScalar, OverInRange };
 } // namespace
 
 void BenchTable::add(const std::string& variant, InputKind kind, int blockSize,
@@ -46,12 +46,14 @@ void BenchTable::print(std::FILE* out, const char* title) const {
         {Measure::NsPerSample, "ns per sample"},
         {Measure::OverMemcpy, "time / memcpy's time (1.00 = as fast as copying)"},
         {Measure::SpeedUpOverScalar, "speed-up over the scalar loop (x)"},
+        {Measure::OverInRange, "time / the same variant's in-range time (1.00 = no extra cost)"},
     };
     for (InputKind kind : kInputKinds) {
         bool any = false;
         for (const Entry& entry : entries) any = any || entry.kind == kind;
         if (!any) continue;
         for (const auto& table : tables) {
+            if (table.measure == Measure::OverInRange && kind == InputKind::InRange) continue;
             std::fprintf(out, "\n[%s] %s\n%-*s", inputKindName(kind), table.heading, kVariantColumn,
                          "variant \\ block");
             for (int size : kBenchBlockSizes) {
@@ -64,6 +66,7 @@ void BenchTable::print(std::FILE* out, const char* title) const {
                     const Entry* entry = find(variant, kind, size);
                     const Entry* memcpyEntry = find(kMemcpyVariantName, kind, size);
                     const Entry* scalarEntry = find(kScalarLoopVariantName, kind, size);
+                    const Entry* inRangeEntry = find(variant, InputKind::InRange, size);
                     double value = -1.0;
                     if (entry != nullptr) {
                         switch (table.measure) {
@@ -73,6 +76,10 @@ void BenchTable::print(std::FILE* out, const char* title) const {
                             break;
                         case Measure::SpeedUpOverScalar:
                             if (scalarEntry) value = scalarEntry->nsPerSample / entry->nsPerSample;
+                            break;
+                        case Measure::OverInRange:
+                            if (inRangeEntry)
+                                value = entry->nsPerSample / inRangeEntry->nsPerSample;
                             break;
                         }
                     }

@@ -1,5 +1,5 @@
 // Collects nanoseconds per sample for every (variant, input kind, block size) and prints them
-// with their ratios to memcpy and to the scalar loop.
+// with their ratios to memcpy, to the scalar loop and to the in-range case.
 #pragma once
 
 #include <cstdio>
@@ -16,7 +16,8 @@ public:
     void add(const std::string& variant, InputKind kind, int blockSize, double nsPerSample);
 
     // Three tables per input kind: ns per sample, time over memcpy's (1.00: as fast as the
-    // copy), and speed-up over the scalar loop.
+    // copy), and speed-up over the scalar loop; beyond in range a fourth, time over the same
+    // variant's in-range time (what clamping or copying costs).
     void print(std::FILE* out, const char* title) const;
 
 private:

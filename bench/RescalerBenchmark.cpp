@@ -1,5 +1,6 @@
 // The native benchmark suite: Google Benchmark times every variant on every workload, then a
-// table gives ns per sample and the ratios to memcpy and to the scalar loop.
+// table gives ns per sample and the ratios to memcpy, to the scalar loop and to the in-range
+// case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchSubject.h"
@@ -60,7 +61,10 @@ double timeNsPerSample(BenchSubject& subject, int blockSize, LONGLONG frequency)
 }
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // An optional argument keeps only the cases whose "kind/size/variant" name contains it,
+    // as --benchmark_filter does natively (but a plain substring).
+    const std::string filter = argc > 1 ? argv[1] : "";
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
 
@@ -74,6 +78,9 @@ int main() {
         for (int blockSize : kBenchBlockSizes) {
             BenchWorkload workload(kind, blockSize);
             for (const BenchVariant& variant : variants) {
+                const std::string name = std::string(inputKindName(kind)) + "/" +
+                                         std::to_string(blockSize) + "/" + variant.name;
+                if (name.find(filter) == std::string::npos) continue;
                 BenchSubject subject(variant, workload);
                 if (!subject.ready()) {
                     std::fprintf(stderr, "%s: %s\n", variant.name.c_str(),

@@ -1,12 +1,15 @@
 #!/bin/sh
 # Builds and runs the rescaler benchmark suite twice: natively (preset "bench", Google
 # Benchmark) and as the 32-bit Windows build under Wine (the real "Vintu Rescaler.dll"), each
-# ending with its table of ns per sample and ratios to memcpy and to the scalar loop.
+# ending with its tables of ns per sample and ratios to memcpy, to the scalar loop and to the
+# in-range case.
 #
 #   bench/run-bench.sh [Google Benchmark flags for the native run, e.g. --benchmark_filter=1024]
 #
 # BENCH_NATIVE_DIR, BENCH_MINGW_DIR: build folders (default build/bench, build/bench-mingw).
 # BENCH_NATIVE=0 or BENCH_WINDOWS=0 skips that half. BENCH_JOBS: build jobs (default 2).
+# BENCH_WINDOWS_FILTER: only the Windows cases whose "kind/size/variant" contains it, e.g.
+# "1024/module".
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +35,6 @@ if [ "${BENCH_NATIVE:-1}" != 0 ]; then
 fi
 if [ "${BENCH_WINDOWS:-1}" != 0 ]; then
   echo "== 32-bit Windows build under Wine =="
-  (cd "$mingw_dir/bin" && "$root/cmake/wine-run.sh" ./rescaler_bench.exe) || status=1
+  (cd "$mingw_dir/bin" && "$root/cmake/wine-run.sh" ./rescaler_bench.exe ${BENCH_WINDOWS_FILTER:+"$BENCH_WINDOWS_FILTER"}) || status=1
 fi
 exit $status

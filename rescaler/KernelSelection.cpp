@@ -31,9 +31,11 @@ constexpr bool indexedByIsa() {
 static_assert(indexedByIsa());
 #endif
 
-// Null until the first block or the first forced choice. Racing first uses all store the same
-// entry, so a plain atomic store is enough: no lock on the audio path.
-std::atomic<const KernelEntry*> activeKernel{nullptr};
+// The plain loop until the choice is made, so that a block processed before then still runs
+// (RescalerAudio makes the choice when it opens). Only ever stores entries of kKernels.
+std::atomic<const KernelEntry*> activeKernel{&kKernels[static_cast<int>(KernelIsa::Scalar)]};
+// Set by the first choice, made or forced; a later object's open keeps it.
+std::atomic<bool> kernelChosen{false};
 
 bool supports(const KernelCpuFeatures& cpu, KernelIsa isa) {
     switch (isa) {
@@ -57,12 +59,6 @@ KernelIsa bestFor(const KernelCpuFeatures& cpu) {
     if (cpu.sse2) return KernelIsa::Sse2;
     return KernelIsa::Scalar;
 }
-
-const KernelEntry& chooseBest() {
-    const KernelEntry& best = entryFor(bestFor(detectKernelCpuFeatures()));
-    activeKernel.store(&best, std::memory_order_relaxed);
-    return best;
-}
 } // namespace
 
 std::vector<KernelIsa> availableKernels() {
@@ -82,18 +78,29 @@ bool isKernelAvailable(KernelIsa isa) {
 
 KernelIsa bestRescaleKernel() { return bestFor(detectKernelCpuFeatures()); }
 
+void chooseRescaleKernel() {
+    if (kernelChosen.load(std::memory_order_acquire)) return;
+    // Racing first opens all store the same entry.
+    activeKernel.store(&entryFor(bestRescaleKernel()), std::memory_order_relaxed);
+    kernelChosen.store(true, std::memory_order_release);
+}
+
+bool rescaleKernelChosen() { return kernelChosen.load(std::memory_order_acquire); }
+
+void forgetRescaleKernelChoice() {
+    activeKernel.store(&entryFor(KernelIsa::Scalar), std::memory_order_relaxed);
+    kernelChosen.store(false, std::memory_order_release);
+}
+
 bool setRescaleKernel(KernelIsa isa) {
     if (!isKernelAvailable(isa)) return false;
     activeKernel.store(&entryFor(isa), std::memory_order_relaxed);
+    kernelChosen.store(true, std::memory_order_release);
     return true;
 }
 
-KernelIsa activeRescaleKernel() {
-    const KernelEntry* entry = activeKernel.load(std::memory_order_relaxed);
-    return entry != nullptr ? entry->isa : chooseBest().isa;
-}
+KernelIsa activeRescaleKernel() { return activeKernel.load(std::memory_order_relaxed)->isa; }
 
 RescaleKernelFn activeRescaleKernelFunction() {
-    const KernelEntry* entry = activeKernel.load(std::memory_order_relaxed);
-    return entry != nullptr ? entry->function : chooseBest().function;
+    return activeKernel.load(std::memory_order_relaxed)->function;
 }

@@ -1,6 +1,6 @@
-// Which rescale kernel runs. By default the best one that the processor and the operating
-// system support, found once on first use. Tests and benchmarks may force one; none of this
-// is exported from the library.
+// Which rescale kernel runs: the best one that the processor and the operating system
+// support, chosen when the first module object opens, never on the audio thread. Tests and
+// benchmarks may force one; none of this is exported from the library.
 #pragma once
 
 #include <vector>
@@ -11,8 +11,17 @@
 std::vector<KernelIsa> availableKernels();
 bool isKernelAvailable(KernelIsa isa);
 
-// The one chosen on first use: the widest that pays on this kind of machine.
+// The widest that pays on this kind of machine.
 KernelIsa bestRescaleKernel();
+
+// Makes bestRescaleKernel() the active kernel unless a choice was made or forced before.
+// Asks the processor (cpuid, xgetbv: slow under virtualisation), so not for the audio thread.
+void chooseRescaleKernel();
+// False until chooseRescaleKernel or setRescaleKernel has run; until then the scalar kernel
+// runs.
+bool rescaleKernelChosen();
+// Back to the state of a freshly loaded library, for tests of the choice itself.
+void forgetRescaleKernelChoice();
 
 // False, and nothing changes, when this machine cannot run `isa`. Affects every module
 // object in the process; not meant to be called while blocks are being processed.

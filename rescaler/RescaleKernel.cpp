@@ -13,6 +13,8 @@ RescaleFactors makeRescaleFactors(float lowIn, float highIn, float lowOut, float
         static_cast<float>(static_cast<double>(highOut) - static_cast<double>(lowOut));
     f.outGain = static_cast<double>(outSpan) * kTenth;
     f.addLowOut = lowOut != 0.0f;
+    f.lowInResult = mapClampedSample(lowIn, f);
+    f.highInResult = mapClampedSample(highIn, f);
     return f;
 }
 

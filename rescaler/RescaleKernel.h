@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Everything that depends only on the bounds, worked out once per block.
+// Everything that depends only on the bounds, worked out when they change.
 struct RescaleFactors {
     float lowIn;
     float highIn;
@@ -12,6 +12,9 @@ struct RescaleFactors {
     double inGain;  // 100 / (highIn - lowIn)
     double outGain; // float(highOut - lowOut) * 0.1f
     bool addLowOut; // lowOut compares unequal to zero (NaN included)
+    // What a sample clamped to each bound maps to, so that a kernel can write it directly.
+    float lowInResult;
+    float highInResult;
 };
 
 // 0.1 as the nearest 32-bit float, widened: the module's steps are 100 * 0.1f * 0.1f, not 1.
@@ -29,6 +32,14 @@ RescaleFactors makeRescaleFactors(float lowIn, float highIn, float lowOut, float
 // that starts inside the block after `in` gets the one-sample-at-a-time order.
 void rescaleSamples(const float* in, float* out, int count, const RescaleFactors& factors);
 
+// The mapping of a sample already clamped, in the reference order of operations.
+inline float mapClampedSample(float x, const RescaleFactors& f) {
+    double y = ((static_cast<double>(x) - static_cast<double>(f.lowIn)) * f.inGain) * kTenth;
+    y = y * f.outGain;
+    if (f.addLowOut) y = y + static_cast<double>(f.lowOut);
+    return static_cast<float>(y);
+}
+
 // One sample, the reference order of operations the kernels must match bit for bit.
 inline float rescaleSample(float x, const RescaleFactors& f) {
     if (!(x >= f.lowIn)) {
@@ -36,8 +47,5 @@ inline float rescaleSample(float x, const RescaleFactors& f) {
     } else if (x > f.highIn) {
         x = f.highIn;
     }
-    double y = ((static_cast<double>(x) - static_cast<double>(f.lowIn)) * f.inGain) * kTenth;
-    y = y * f.outGain;
-    if (f.addLowOut) y = y + static_cast<double>(f.lowOut);
-    return static_cast<float>(y);
+    return mapClampedSample(x, f);
 }

@@ -11,7 +11,11 @@
 namespace {
 constexpr int kLanes = 8;
 constexpr int kHalf = kLanes / 2;
-constexpr int kGroup = kRescaleCheckGroup;
+// Samples checked before choosing the straight or the clamping path: long enough that the
+// choice is rarely mispredicted when clamped samples are scattered, short enough that a clamped
+// sample sends few others down the slower path. Deciding per step, or selecting in every step,
+// was slower on fresh blocks with scattered clamps: mispredictions or blends cost more.
+constexpr int kGroup = 64;
 static_assert(kGroup % kLanes == 0);
 
 template <bool AddLowOut>

@@ -33,13 +33,19 @@ public:
 
     void run(const float* in, float* out, int count, const RescaleFactors& f) const {
         int i = 0;
-        // Each step chooses on its own: without blend instructions the clamping path costs
+        // Each step decides on its own from its range check, and a step with samples to clamp
+        // selects them with the check's masks. Without blend instructions the select costs
         // more than an occasional misprediction, so a longer check would not pay here.
         for (; i + kLanes <= count; i += kLanes) {
-            if (inRange(_mm_loadu_ps(in + i))) [[likely]] {
+            const __m128 x = _mm_loadu_ps(in + i);
+            // Ordered compares in the complement: NaN is not >= lo, so it is below; nor is
+            // it > hi.
+            const __m128 below = _mm_cmpnge_ps(x, lowIn);
+            const __m128 above = _mm_cmpgt_ps(x, highIn);
+            if (_mm_movemask_ps(_mm_or_ps(below, above)) == 0) [[likely]] {
                 straight(in + i, out + i);
             } else {
-                clamped(in + i, out + i);
+                clamped(x, below, above, out + i);
             }
         }
         // The last few samples, one at a time in the reference order.
@@ -47,24 +53,15 @@ public:
     }
 
 private:
-    // Ordered compares in the complement: NaN counts as outside.
-    bool inRange(__m128 x) const {
-        return _mm_movemask_ps(_mm_or_ps(_mm_cmpnge_ps(x, lowIn), _mm_cmpgt_ps(x, highIn))) == 0;
-    }
-
     // Four samples known to be in range; each pair is widened straight from memory.
     void straight(const float* in, float* out) const {
         storePair(out, map(widenPair(in)));
         storePair(out + kHalf, map(widenPair(in + kHalf)));
     }
 
-    void clamped(const float* in, float* out) const {
-        const __m128 x = _mm_loadu_ps(in);
-        // Ordered compares: NaN is neither >= lo nor > hi, so it takes lo. Lower bound first:
-        // with lo > hi a sample below lo and above hi becomes lo.
-        const __m128 atLeastLow = _mm_cmpge_ps(x, lowIn);
-        const __m128 aboveHigh = _mm_cmpgt_ps(x, highIn);
-        const __m128 c = select(atLeastLow, select(aboveHigh, highIn, x), lowIn);
+    void clamped(__m128 x, __m128 below, __m128 above, float* out) const {
+        // Lower bound last: with lo > hi a sample below lo and above hi becomes lo.
+        const __m128 c = select(below, lowIn, select(above, highIn, x));
         storePair(out, map(_mm_cvtps_pd(c)));
         storePair(out + kHalf, map(_mm_cvtps_pd(_mm_movehl_ps(c, c))));
     }

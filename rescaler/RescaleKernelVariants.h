@@ -18,11 +18,6 @@
 #define RESCALE_KERNEL_ENTRY
 #endif
 
-// The AVX kernels check this many samples before choosing the straight or the clamping path:
-// long enough that the choice is rarely mispredicted when clamped samples are scattered, short
-// enough that a clamped sample sends few others down the slower path.
-inline constexpr int kRescaleCheckGroup = 64;
-
 // Same contract as rescaleSamples, with count > 0 and no forward overlap of `out` into `in`.
 using RescaleKernelFn = void (*)(const float* in, float* out, int count, const RescaleFactors& f);
 
@@ -33,5 +28,5 @@ void rescaleSamplesAvx2(const float* in, float* out, int count, const RescaleFac
 void rescaleSamplesAvx512(const float* in, float* out, int count, const RescaleFactors& f);
 #endif
 
-// The kernel rescaleSamples runs now; picks the best one on first use.
+// The kernel rescaleSamples runs now (KernelSelection.h); chooses nothing itself.
 RescaleKernelFn activeRescaleKernelFunction();

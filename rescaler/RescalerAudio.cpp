@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "KernelSelection.h"
 #include "RescaleKernel.h"
 #include "RescalerPins.h"
 #include "framework/Opcodes.h"
@@ -28,6 +29,7 @@ RescalerAudio::RescalerAudio(HostCallback hostCallback, void* hostHandle)
 
 void RescalerAudio::open() {
     AudioModuleBase::open();
+    chooseRescaleKernel(); // here rather than in the first block, on the audio thread
     setProcessFunction(&RescalerAudio::rescale, 0, 0, 0);
     unsigned char notice[kOpenNoticeBufferSize]; // the host may write here; nothing is read back
     callHost(static_cast<int>(AudioHostRequest::OpenNotice), 0, 0, notice, 0.0f);
@@ -71,7 +73,14 @@ void RescalerAudio::processBlock(int sampleOffset, int sampleCount) {
         std::memmove(output + s, input + s, static_cast<std::size_t>(sampleCount) * sizeof(float));
         return;
     }
-    const RescaleFactors factors = makeRescaleFactors(lo, hi, lowOut[s], highOut[s]);
+    // Bounds rarely change between blocks: the factors are worked out again only when one
+    // does, compared bit for bit (-0 and +0 give different factors).
+    const float bounds[kBoundCount] = {lo, hi, lowOut[s], highOut[s]};
+    if (!factorsValid || std::memcmp(bounds, factorBounds, sizeof bounds) != 0) {
+        factors = makeRescaleFactors(lo, hi, bounds[2], bounds[3]);
+        std::memcpy(factorBounds, bounds, sizeof bounds);
+        factorsValid = true;
+    }
     rescaleSamples(input + s, output + s, sampleCount, factors);
 }
 

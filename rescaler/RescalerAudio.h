@@ -1,6 +1,7 @@
 // The rescaler: maps an audio signal from [Low in, High in] onto [Low out, High out].
 #pragma once
 
+#include "RescaleKernel.h"
 #include "RescalerPins.h"
 #include "framework/AudioModuleBase.h"
 
@@ -29,4 +30,10 @@ private:
     float* highOut = nullptr;
     float* output = nullptr;
     int samplesUntilSleep = 0;
+
+    // The factors of the last mapped block and the four bounds they were made from.
+    static constexpr int kBoundCount = 4;
+    float factorBounds[kBoundCount] = {};
+    RescaleFactors factors{};
+    bool factorsValid = false;
 };

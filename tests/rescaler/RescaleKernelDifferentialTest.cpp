@@ -1,7 +1,8 @@
 // The rescaler's kernels against the plain reference in ReferenceRescale.h, bit for bit, for
 // every instruction set this machine runs (forced one at a time): random blocks through the
-// process function as the host calls it, documented values, blocks at page edges, outputs on
-// top of the input, a host's misaligned stack, and no allocation or host request per block.
+// process function as the host calls it, documented values, bounds changing between blocks,
+// blocks at page edges, outputs on top of the input, a host's misaligned stack, and no
+// allocation or host request per block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,6 +260,55 @@ TEST_P(KernelDifferential, DocumentedValuesComeOutExactly) {
     }
 }
 
+// ---- bounds that change between blocks ----
+
+struct BoundChange {
+    const char* name;
+    int pin;
+    float value;
+};
+
+// From kSignedZeroBase, one bound at a time; the signed zeros compare equal but map -0 apart.
+constexpr BlockBounds kSignedZeroBase = {0.0f, 10.0f, 0.0f, -10.0f};
+const BoundChange kBoundChanges[] = {
+    {"Low in", kRescalerLowIn, 1.0f},
+    {"Low in from +0 to -0", kRescalerLowIn, -0.0f},
+    {"High in", kRescalerHighIn, 4.0f},
+    {"Low out", kRescalerLowOut, 2.0f},
+    {"High out", kRescalerHighOut, 7.0f},
+    {"High out to NaN", kRescalerHighOut, kNaN},
+    {"Low in equal to High in: a copy", kRescalerLowIn, 10.0f},
+};
+
+TEST_P(KernelDifferential, AChangeOfAnyOneBoundIsFollowedFromTheNextBlock) {
+    constexpr int kOffset = 3;
+    constexpr int kCount = 45;
+    PinBuffers pins(kOffset + kCount);
+    for (int i = 0; i < kCount; ++i) {
+        // -0, values across the range and beyond it on both sides
+        pins[kRescalerInput][kOffset + i] = i == 0 ? -0.0f : -3.0f + 0.37f * static_cast<float>(i);
+    }
+    HostedRescaler host(pins.pointers, pins.length());
+    ASSERT_TRUE(host.valid()) << host.failure();
+    std::vector<float> expected(kCount);
+    for (const BoundChange& change : kBoundChanges) {
+        SCOPED_TRACE(change.name);
+        pins.setBounds(kOffset, kSignedZeroBase);
+        host.process(kOffset, kCount);
+        pins[change.pin][kOffset] = change.value;
+        const BlockBounds b = {pins[kRescalerLowIn][kOffset], pins[kRescalerHighIn][kOffset],
+                               pins[kRescalerLowOut][kOffset], pins[kRescalerHighOut][kOffset]};
+        referenceRescale(pins[kRescalerInput].data() + kOffset, expected.data(), kCount, b);
+        host.process(kOffset, kCount);
+        for (int i = 0; i < kCount; ++i) {
+            ASSERT_TRUE(sameResult(expected[i], pins[kRescalerOutput][kOffset + i],
+                                   boundsPassThrough(b)))
+                << "sample " << i << " of " << describe(b) << std::hex << ": expected 0x"
+                << bits(expected[i]) << " got 0x" << bits(pins[kRescalerOutput][kOffset + i]);
+        }
+    }
+}
+
 // ---- the edges of the block ----
 
 // Bounds that map rather than copy, so that the kernel itself runs.
@@ -331,6 +381,33 @@ TEST_P(KernelDifferential, OutputOnOrBesideTheInputGivesTheInOrderResult) {
         for (std::size_t i = 0; i < actual.size(); ++i) {
             ASSERT_TRUE(sameResult(expected[i], actual[i], false))
                 << "position " << i << " of " << describe(b);
+        }
+    }
+}
+
+// Blocks around and below the vector widths with the output starting inside the input, at
+// every distance: only these tell a guard that measures the distance in bytes from one that
+// measures it in samples, as a long block needs the one-at-a-time order either way.
+TEST_P(KernelDifferential, ShortBlocksWithTheOutputInsideTheInputGiveTheInOrderResult) {
+    constexpr int kLongestShortBlock = 40;
+    constexpr int kMargin = 8;
+    SampleSource source(kDefaultSeed + 5);
+    for (int count = 1; count <= kLongestShortBlock; ++count) {
+        for (int shift = 1; shift <= count; ++shift) {
+            SCOPED_TRACE(std::to_string(count) + " samples, output at input + " +
+                         std::to_string(shift));
+            const BlockBounds b = mappingBounds(source);
+            std::vector<float> actual(kMargin + count + shift + kMargin);
+            for (float& x : actual) x = source.sample(b);
+            std::vector<float> expected = actual;
+            referenceRescale(expected.data() + kMargin, expected.data() + kMargin + shift, count,
+                             b);
+            rescaleSamples(actual.data() + kMargin, actual.data() + kMargin + shift, count,
+                           makeRescaleFactors(b.lowIn, b.highIn, b.lowOut, b.highOut));
+            for (std::size_t i = 0; i < actual.size(); ++i) {
+                ASSERT_TRUE(sameResult(expected[i], actual[i], false))
+                    << "position " << i << " of " << describe(b);
+            }
         }
     }
 }
