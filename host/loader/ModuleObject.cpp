@@ -55,10 +55,14 @@ HostResult ModuleObject::dispatch(GuiDispatch opcode, int index, int value, void
     return isGui() ? dispatchOpcode(static_cast<int>(opcode), index, value, ptr, opt) : 0;
 }
 
+DispatchEntry ModuleObject::dispatchEntry() const {
+    if (AudioModuleHandle* h = audio()) return h->dispatch;
+    if (GuiModuleHandle* h = gui()) return h->dispatch;
+    return nullptr;
+}
+
 HostResult ModuleObject::dispatchOpcode(int opcode, int index, int value, void* ptr, float opt) const {
-    DispatchEntry entry = nullptr;
-    if (AudioModuleHandle* h = audio()) entry = h->dispatch;
-    if (GuiModuleHandle* h = gui()) entry = h->dispatch;
+    const DispatchEntry entry = dispatchEntry();
     if (entry == nullptr) return 0;
     if (opcode == kOpenOpcode) opened = true;
     return entry(made, opcode, index, value, ptr, opt);
@@ -85,20 +89,14 @@ void* ModuleObject::objectAddress() const {
 }
 
 HostResult ModuleObject::close() {
-    if (!kind()) {
-        made = nullptr; // nothing in a record of another kind can be trusted, not even its close
-        callable = false;
-        code.reset();
-        return 0;
-    }
-    // Cleared first: whatever the object asks while closing finds this object closed. `last`
-    // keeps the code loaded until the close has returned.
-    ModuleObject last(std::move(code), std::exchange(made, nullptr), asked);
+    const DispatchEntry entry = dispatchEntry(); // none for a record of another kind: not even its close is trusted
+    // Cleared first: whatever the object asks while closing finds this object closed.
+    ModuleHandle* closing = std::exchange(made, nullptr);
     callable = false;
-    if (!opened) last.dispatchOpcode(kOpenOpcode);
-    const HostResult answer = last.dispatchOpcode(kCloseOpcode);
-    last.made = nullptr; // closed: the handle is dead
-    return answer;
+    const std::shared_ptr<const SharedLibrary> keepLoaded = std::move(code); // until the close has returned
+    if (entry == nullptr) return 0;
+    if (!opened) entry(closing, kOpenOpcode, 0, 0, nullptr, 0.0f);
+    return entry(closing, kCloseOpcode, 0, 0, nullptr, 0.0f);
 }
 
 void* ModuleObject::hostHandleOf(const ModuleHandle* caller) {

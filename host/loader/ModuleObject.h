@@ -74,6 +74,7 @@ public:
 private:
     AudioModuleHandle* audio() const;
     GuiModuleHandle* gui() const;
+    DispatchEntry dispatchEntry() const; // null unless callable
 
     std::shared_ptr<const SharedLibrary> code; // keeps the object's code loaded until close
     ModuleHandle* made = nullptr;              // not owned: the object frees itself on close

@@ -107,8 +107,9 @@ public:
     static constexpr int kMaxChangesPerCall = 1024;
 
 private:
-    // Who changed a pin: the host's own setters, the user-interface object (request 15) or the
-    // audio object (transmit). A change is not sent back to the object that made it.
+    // Who changed a pin: the host (its setters, and its routes carrying a transmission on), the
+    // user-interface object (request 15) or the audio object (transmit). A change is not sent
+    // back to the object that made it.
     enum class Origin { Host, Gui, Audio };
     struct PendingChange {
         int pin;

@@ -7,10 +7,7 @@ namespace {
 bool offers(const ModuleLibrary& library, ModuleKind kind) {
     ModuleObject made = library.makeIfOffered(kind, &quietHostCallback, nullptr);
     if (made.handle() == nullptr) return false;
-    // Made objects are opened before they are closed, as the contract orders.
-    made.dispatchOpcode(kind == ModuleKind::Audio ? static_cast<int>(AudioDispatch::Open)
-                                                  : static_cast<int>(GuiDispatch::Open));
-    made.close();
+    made.close(); // opened first, as the contract orders
     return true;
 }
 } // namespace

@@ -32,7 +32,6 @@ void CheckContext::requireAudioObject() {
     if (!audio) {
         ModuleObject made = library().makeModule(ModuleKind::Audio, &quietHostCallback, nullptr);
         audio = made.isAudio();
-        made.dispatch(AudioDispatch::Open);
         made.close();
     }
     if (!*audio) skip("needs an audio-side object from makeModule(0, 1) (see exports.make-module)");
@@ -56,7 +55,6 @@ bool CheckContext::hasGui() {
         ModuleObject made = library().makeModule(ModuleKind::Gui, &quietHostCallback, nullptr);
         gui = made.isGui();
         guiRefused = made.handle() == nullptr;
-        made.dispatch(GuiDispatch::Open);
         made.close();
     }
     return *gui;

@@ -209,7 +209,6 @@ void properties(CheckContext& context) {
     ModuleObject made;
     if (exports.make != nullptr) made = make(exports, 0, static_cast<int>(ModuleKind::Audio), &quietHostCallback, nullptr);
     if (made.isAudio()) {
-        made.dispatch(AudioDispatch::Open);
         made.close();
         expectSameTexts(first, readIndexZero(exports), "after an object was created and closed");
     }

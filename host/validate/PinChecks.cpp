@@ -67,19 +67,13 @@ public:
         context.requireAudioObject();
         made = context.library().makeModule(ModuleKind::Audio, &quietHostCallback, nullptr);
     }
-    ~DescribedObject() {
-        made.dispatch(AudioDispatch::Open);
-        made.close();
-    }
-    DescribedObject(const DescribedObject&) = delete;
-    DescribedObject& operator=(const DescribedObject&) = delete;
 
     HostResult describe(int pin, PinProperties& record) {
         return made.dispatch(AudioDispatch::GetPinProperties, pin, 0, &record);
     }
 
 private:
-    ModuleObject made;
+    ModuleObject made; // opened and closed when it goes
 };
 
 const char* const kWordNames[kWords] = {"valuePtr",    "direction", "dataType", "name",

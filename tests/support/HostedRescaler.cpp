@@ -28,10 +28,6 @@ HostedRescaler::HostedRescaler(float* const (&buffers)[kRescalerPinCount], int c
     }
 }
 
-HostedRescaler::~HostedRescaler() {
-    if (instance) instance->close();
-}
-
 void HostedRescaler::run(host::ModuleObject made, const std::string& moduleName,
                          float* const (&buffers)[kRescalerPinCount], int capacity) {
     target = made.objectAddress();

@@ -21,8 +21,6 @@ public:
     HostedRescaler(const host::ModuleLibrary& library, float* const (&buffers)[kRescalerPinCount], int capacity);
     // The same with a RescalerAudio of rescaler_core, linked into this program.
     HostedRescaler(float* const (&buffers)[kRescalerPinCount], int capacity);
-    // Closes the object while the instance can still answer what it asks meanwhile.
-    ~HostedRescaler();
     HostedRescaler(const HostedRescaler&) = delete;
     HostedRescaler& operator=(const HostedRescaler&) = delete;
 
