@@ -1,5 +1,6 @@
 #include "ModuleLibrary.h"
 
+#include "CallMarker.h"
 #include "HostError.h"
 #include "LoadErrors.h"
 
@@ -18,7 +19,12 @@ ModuleLibrary::ModuleLibrary(const std::string& utf8Path, int moduleIndex)
     ModuleProperties props{};
     props.hostWords[0] = kHostWordMark[0];
     props.hostWords[1] = kHostWordMark[1];
-    if (getProperties(index, &props) == 0) throw HostError(refusedIndexError(filePath, index));
+    int offered = 0;
+    {
+        const CallMarker call(filePath.c_str(), "getModuleProperties");
+        offered = getProperties(index, &props);
+    }
+    if (offered == 0) throw HostError(refusedIndexError(filePath, index));
     name = textOrEmpty(props.displayName);
     id = textOrEmpty(props.moduleId);
     about = textOrEmpty(props.aboutText);
@@ -28,7 +34,12 @@ ModuleLibrary::ModuleLibrary(const std::string& utf8Path, int moduleIndex)
 }
 
 ModuleObject ModuleLibrary::makeModule(ModuleKind kind, HostCallback callback, void* hostHandle) const {
-    return ModuleObject(library, make(index, static_cast<int>(kind), callback, hostHandle), kind);
+    ModuleHandle* made = nullptr;
+    {
+        const CallMarker call(library->path().c_str(), "makeModule");
+        made = make(index, static_cast<int>(kind), callback, hostHandle);
+    }
+    return ModuleObject(library, made, kind);
 }
 
 ModuleObject ModuleLibrary::makeIfOffered(ModuleKind kind, HostCallback callback, void* hostHandle) const {

@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <utility>
 
+#include "CallMarker.h"
+
 namespace host {
 
 namespace {
 std::uint32_t magicOf(ModuleKind kind) { return kind == ModuleKind::Audio ? kAudioHandleMagic : kGuiHandleMagic; }
+
+const char* dispatchName(ModuleKind kind) {
+    return kind == ModuleKind::Audio ? "the audio object's dispatch" : "the user-interface object's dispatch";
+}
 } // namespace
 
 ModuleObject::ModuleObject(std::shared_ptr<const SharedLibrary> library, ModuleHandle* handle,
@@ -65,6 +71,7 @@ HostResult ModuleObject::dispatchOpcode(int opcode, int index, int value, void* 
     const DispatchEntry entry = dispatchEntry();
     if (entry == nullptr) return 0;
     if (opcode == kOpenOpcode) opened = true;
+    const CallMarker call(code->path().c_str(), dispatchName(asked), opcode);
     return entry(made, opcode, index, value, ptr, opt);
 }
 
@@ -75,12 +82,16 @@ ProcessFunction ModuleObject::processFunction() const {
 
 void ModuleObject::process(ProcessFunction function, int sampleOffset, int sampleCount) const {
     AudioModuleHandle* h = audio();
-    if (h != nullptr && function != nullptr) function(h->object, sampleOffset, sampleCount);
+    if (h == nullptr || function == nullptr) return;
+    const CallMarker call(code->path().c_str(), "the process function");
+    function(h->object, sampleOffset, sampleCount);
 }
 
 void ModuleObject::deliver(Event* event) const {
     AudioModuleHandle* h = audio();
-    if (h != nullptr && h->event != nullptr) h->event(h->object, event);
+    if (h == nullptr || h->event == nullptr) return;
+    const CallMarker call(code->path().c_str(), "the event entry");
+    h->event(h->object, event);
 }
 
 void* ModuleObject::objectAddress() const {
@@ -95,7 +106,12 @@ HostResult ModuleObject::close() {
     callable = false;
     const std::shared_ptr<const SharedLibrary> keepLoaded = std::move(code); // until the close has returned
     if (entry == nullptr) return 0;
-    if (!opened) entry(closing, kOpenOpcode, 0, 0, nullptr, 0.0f);
+    const char* library = keepLoaded->path().c_str();
+    if (!opened) {
+        const CallMarker call(library, dispatchName(asked), kOpenOpcode);
+        entry(closing, kOpenOpcode, 0, 0, nullptr, 0.0f);
+    }
+    const CallMarker call(library, dispatchName(asked), kCloseOpcode);
     return entry(closing, kCloseOpcode, 0, 0, nullptr, 0.0f);
 }
 

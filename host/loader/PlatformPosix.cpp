@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CallMarker.h"
 #include "HostError.h"
 #include "LoadErrors.h"
 #include "Platform.h"
@@ -27,7 +28,7 @@ std::string reasonOnly(const char* error, const std::string& given) {
 }
 } // namespace
 
-SharedLibrary::SharedLibrary(const std::string& utf8Path) {
+SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     struct stat info {};
     if (utf8Path.empty() || ::stat(utf8Path.c_str(), &info) != 0) {
         throw HostError(noSuchFileError(utf8Path));
@@ -37,11 +38,15 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) {
     const std::string given =
         utf8Path.find('/') == std::string::npos ? "./" + utf8Path : utf8Path;
     ::dlerror();
-    system = ::dlopen(given.c_str(), RTLD_NOW | RTLD_LOCAL);
+    {
+        const CallMarker loading(filePath.c_str(), "loading the library");
+        system = ::dlopen(given.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (system == nullptr) throw HostError(notLoadableError(utf8Path, reasonOnly(::dlerror(), given)));
 }
 
 SharedLibrary::~SharedLibrary() {
+    const CallMarker unloading(filePath.c_str(), "unloading the library");
     if (system != nullptr) ::dlclose(system);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CallMarker.h"
 #include "HostError.h"
 #include "LoadErrors.h"
 #include "Platform.h"
@@ -60,7 +61,7 @@ std::wstring fullPath(const std::wstring& path) {
 }
 } // namespace
 
-SharedLibrary::SharedLibrary(const std::string& utf8Path) {
+SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     bool valid = true;
     const std::wstring wide = toWide(utf8ToUtf16(utf8Path, &valid));
     if (!valid) throw HostError(notUtf8Error(utf8Path));
@@ -72,14 +73,20 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) {
     // No message boxes for a file the loader rejects; the caller gets the reason instead.
     DWORD previousMode = 0;
     ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
-    HMODULE module = ::LoadLibraryExW(fullPath(wide).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    const DWORD error = ::GetLastError();
+    HMODULE module = nullptr;
+    DWORD error = 0;
+    {
+        const CallMarker loading(filePath.c_str(), "loading the library");
+        module = ::LoadLibraryExW(fullPath(wide).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        error = ::GetLastError();
+    }
     ::SetThreadErrorMode(previousMode, nullptr);
     if (module == nullptr) throw HostError(notLoadableError(utf8Path, systemReason(error)));
     system = module;
 }
 
 SharedLibrary::~SharedLibrary() {
+    const CallMarker unloading(filePath.c_str(), "unloading the library");
     if (system != nullptr) ::FreeLibrary(static_cast<HMODULE>(system));
 }
 

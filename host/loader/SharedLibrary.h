@@ -19,8 +19,11 @@ public:
 
     // Null when the library has no export of that name.
     SymbolAddress symbol(const char* name) const;
+    // As given, UTF-8; lives as long as the library, for reports of calls into it.
+    const std::string& path() const { return filePath; }
 
 private:
+    std::string filePath;
     void* system = nullptr; // dlopen handle or HMODULE; owned
 };
 

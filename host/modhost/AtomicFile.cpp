@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "TemporaryFiles.h"
 #include "host/loader/HostError.h"
 
 #ifdef _WIN32
@@ -61,8 +62,11 @@ AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path), targetPa
                         "; write into an existing folder");
     }
     temporaryPath = folder / fromUtf8(std::string(".") + toUtf8(targetPath.filename()) + temporarySuffix());
+    // Remembered before it exists, so that no moment leaves it behind.
+    rememberedSlot = rememberTemporaryFile(temporaryPath);
     file.open(temporaryPath, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
     if (!file.is_open()) {
+        forgetTemporaryFile(rememberedSlot);
         throw HostError("cannot write " + singleQuoted(utf8Path) +
                         ": no file can be created in its folder; choose a folder you can write to");
     }
@@ -73,6 +77,7 @@ AtomicFile::~AtomicFile() {
     if (file.is_open()) file.close();
     std::error_code ignored;
     std::filesystem::remove(temporaryPath, ignored);
+    forgetTemporaryFile(rememberedSlot);
 }
 
 void AtomicFile::commit() {
@@ -89,6 +94,7 @@ void AtomicFile::commit() {
         throw HostError("cannot write " + singleQuoted(target) + ": the finished file could not take its name" +
                         systemReason(error) + "; check that the file is not open elsewhere or read-only");
     }
+    forgetTemporaryFile(rememberedSlot);
     committed = true;
 }
 

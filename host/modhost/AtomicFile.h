@@ -30,6 +30,7 @@ private:
     std::filesystem::path targetPath;
     std::filesystem::path temporaryPath;
     std::fstream file;
+    int rememberedSlot = -1; // in TemporaryFiles, for signal and crash handlers
     bool committed = false;
 };
 

@@ -128,6 +128,6 @@ int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io
     });
 }
 
-int runChooseCommand(std::span<const std::string> arguments) { return runChooseCommand(arguments, standardIo()); }
+const CommandSyntax& chooseCommandSyntax() { return kSyntax; }
 
 } // namespace host

@@ -7,12 +7,12 @@ namespace host {
 
 struct CommandIo {
     std::istream& in;
-    std::ostream& out;
+    std::ostream& out; // text for people; the program makes it terminal-safe
     std::ostream& err;
     bool errIsTerminal = false; // progress bars only go to a terminal
-};
+    std::ostream* bytes = nullptr; // standard output byte for byte, for sample data; null: `out`
 
-// std::cin, std::cout and std::cerr, with the terminal test made for standard error.
-CommandIo standardIo();
+    std::ostream& byteOut() const { return bytes != nullptr ? *bytes : out; }
+};
 
 } // namespace host

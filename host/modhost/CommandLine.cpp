@@ -37,18 +37,14 @@ std::string helpHint(const CommandSyntax& syntax) {
 }
 
 UsageError unknownOption(const CommandSyntax& syntax, const std::string& option) {
-    const OptionSyntax* closest = nullptr;
-    std::size_t best = 3; // further than this is no longer a typing slip
+    std::vector<std::string_view> names;
     for (const OptionSyntax& candidate : syntax.options) {
-        if (candidate.hidden) continue;
-        const std::size_t distance = editDistance(option, candidate.name);
-        if (distance < best) {
-            best = distance;
-            closest = &candidate;
-        }
+        if (!candidate.hidden) names.push_back(candidate.name);
     }
     std::string sentence = std::string(syntax.name) + " has no option '" + option + "'; ";
-    if (closest != nullptr) return UsageError(sentence + "did you mean '" + std::string(closest->name) + "'?");
+    if (const auto closest = closestName(option, names)) {
+        return UsageError(sentence + "did you mean '" + std::string(*closest) + "'?");
+    }
     return UsageError(sentence + helpHint(syntax));
 }
 
@@ -59,6 +55,19 @@ const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view nam
     return nullptr;
 }
 } // namespace
+
+std::optional<std::string_view> closestName(std::string_view typed, std::span<const std::string_view> names) {
+    std::optional<std::string_view> closest;
+    std::size_t best = 3; // further than this is no longer a typing slip
+    for (const std::string_view name : names) {
+        const std::size_t distance = editDistance(typed, name);
+        if (distance < best) {
+            best = distance;
+            closest = name;
+        }
+    }
+    return closest;
+}
 
 bool ParsedArguments::has(std::string_view option) const {
     return std::any_of(given.begin(), given.end(), [&](const auto& entry) { return entry.first == option; });

@@ -60,6 +60,9 @@ ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std:
 
 void printHelp(const CommandSyntax& syntax, std::ostream& out);
 
+// The name a typing slip of `typed` most likely meant: at most two edits away, else none.
+std::optional<std::string_view> closestName(std::string_view typed, std::span<const std::string_view> names);
+
 // Runs `body` (which returns an exit code) and turns what it throws into one line
 // "modhost: <sentence>" on `err` and the matching exit code.
 template <class Body>

@@ -253,6 +253,6 @@ int runDemoCommand(std::span<const std::string> arguments, const CommandIo& io) 
     });
 }
 
-int runDemoCommand(std::span<const std::string> arguments) { return runDemoCommand(arguments, standardIo()); }
+const CommandSyntax& demoCommandSyntax() { return kSyntax; }
 
 } // namespace host

@@ -14,6 +14,8 @@
 
 namespace host {
 
+struct CommandSyntax;
+
 struct DemoRange {
     float lowIn;
     float highIn;
@@ -54,6 +56,7 @@ ChoiceSweep runChoiceDemo(const ModuleLibrary& floatToList);
 
 // Arguments after "demo". Prints the tables on `io.out`; returns the exit code.
 int runDemoCommand(std::span<const std::string> arguments, const CommandIo& io);
-int runDemoCommand(std::span<const std::string> arguments);
+// Its options and help, for the program's usage text.
+const CommandSyntax& demoCommandSyntax();
 
 } // namespace host

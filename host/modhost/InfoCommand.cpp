@@ -232,6 +232,6 @@ int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io) 
     });
 }
 
-int runInfoCommand(std::span<const std::string> arguments) { return runInfoCommand(arguments, standardIo()); }
+const CommandSyntax& infoCommandSyntax() { return kSyntax; }
 
 } // namespace host

@@ -11,6 +11,8 @@
 
 namespace host {
 
+struct CommandSyntax;
+
 // Name, identifier, SDK version, file and the objects the library creates.
 void printModuleSummary(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
                         std::ostream& out);
@@ -21,6 +23,7 @@ void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const
                    const PinRoutes& routes, std::ostream& out);
 
 int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io);
-int runInfoCommand(std::span<const std::string> arguments);
+// Its options and help, for the program's usage text.
+const CommandSyntax& infoCommandSyntax();
 
 } // namespace host

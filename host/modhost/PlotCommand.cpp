@@ -215,7 +215,7 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
         if (const auto title = parsed.value(kTitle)) plot.title = *title;
         const std::string svg = renderSvg(plot);
         if (*outPath == kStandardOutput) {
-            io.out << svg;
+            io.byteOut() << svg;
             return static_cast<int>(kExitOk);
         }
         AtomicFile file(*outPath);
@@ -226,6 +226,6 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
     });
 }
 
-int runPlotCommand(std::span<const std::string> arguments) { return runPlotCommand(arguments, standardIo()); }
+const CommandSyntax& plotCommandSyntax() { return kSyntax; }
 
 } // namespace host

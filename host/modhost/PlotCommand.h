@@ -8,7 +8,10 @@
 
 namespace host {
 
+struct CommandSyntax;
+
 int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io);
-int runPlotCommand(std::span<const std::string> arguments);
+// Its options and help, for the program's usage text.
+const CommandSyntax& plotCommandSyntax();
 
 } // namespace host

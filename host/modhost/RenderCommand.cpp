@@ -363,7 +363,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
         return static_cast<int>(kExitOk);
     }
     if (*request.outPath == kStandardOutput) {
-        const std::unique_ptr<SampleSink> writer = makeCsvWriter(io.out, rate);
+        const std::unique_ptr<SampleSink> writer = makeCsvWriter(io.byteOut(), rate);
         renderer.run(*source, *writer, &progress);
         return static_cast<int>(kExitOk);
     }
@@ -388,6 +388,6 @@ int runRenderCommand(std::span<const std::string> arguments, const CommandIo& io
     });
 }
 
-int runRenderCommand(std::span<const std::string> arguments) { return runRenderCommand(arguments, standardIo()); }
+const CommandSyntax& renderCommandSyntax() { return kSyntax; }
 
 } // namespace host

@@ -9,7 +9,10 @@
 
 namespace host {
 
+struct CommandSyntax;
+
 int runRenderCommand(std::span<const std::string> arguments, const CommandIo& io);
-int runRenderCommand(std::span<const std::string> arguments);
+// Its options and help, for the program's usage text.
+const CommandSyntax& renderCommandSyntax();
 
 } // namespace host

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "SafeText.h"
+
 namespace host {
 namespace {
 constexpr double kWidth = 760.0;
@@ -16,20 +18,6 @@ constexpr double kMinLeft = 64.0;
 constexpr double kCharWidth = 7.0; // of the 12-pixel tick font, for making room for labels
 constexpr double kMargin = 0.05;   // of the y range, above and below the curve
 constexpr int kTickCount = 7;
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string number(double value) {
     char text[32];
@@ -106,9 +94,9 @@ std::string renderSvg(const PlotData& plot) {
         << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight << "\" font-family=\"sans-serif\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"" << number(kWidth / 2) << "\" y=\"26\" font-size=\"17\" text-anchor=\"middle\">"
-        << escaped(plot.title) << "</text>\n"
+        << xmlSafe(plot.title) << "</text>\n"
         << "<text x=\"" << number(kWidth / 2) << "\" y=\"48\" font-size=\"12\" fill=\"#555\" text-anchor=\"middle\">"
-        << escaped(plot.subtitle) << "</text>\n";
+        << xmlSafe(plot.subtitle) << "</text>\n";
 
     svg << "<g stroke=\"#e3e3e3\" stroke-width=\"1\">\n";
     const std::vector<double> xTicks = niceTicks(xRange.low, xRange.high, kTickCount);
@@ -142,12 +130,12 @@ std::string renderSvg(const PlotData& plot) {
     }
     for (const auto& [value, label] : yTicks) {
         svg << "<text x=\"" << number(left - 8) << "\" y=\"" << number(py(value) + 4) << "\" text-anchor=\"end\">"
-            << escaped(label) << "</text>\n";
+            << xmlSafe(label) << "</text>\n";
     }
     svg << "<text x=\"" << number(left + plotWidth / 2) << "\" y=\"" << number(kHeight - 14)
-        << "\" text-anchor=\"middle\" font-size=\"13\">" << escaped(plot.xLabel) << "</text>\n";
+        << "\" text-anchor=\"middle\" font-size=\"13\">" << xmlSafe(plot.xLabel) << "</text>\n";
     svg << "<text transform=\"translate(16 " << number(kTop + plotHeight / 2)
-        << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">" << escaped(plot.yLabel) << "</text>\n";
+        << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"13\">" << xmlSafe(plot.yLabel) << "</text>\n";
     svg << "</g>\n";
 
     // The curve: one polyline per run of finite points.

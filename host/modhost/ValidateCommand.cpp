@@ -190,6 +190,6 @@ int runValidateCommand(std::span<const std::string> arguments, const CommandIo& 
     });
 }
 
-int runValidateCommand(std::span<const std::string> arguments) { return runValidateCommand(arguments, standardIo()); }
+const CommandSyntax& validateCommandSyntax() { return kSyntax; }
 
 } // namespace host

@@ -8,9 +8,12 @@
 
 namespace host {
 
+struct CommandSyntax;
+
 // `arguments` are those after "validate". Answers the exit status: 0 when no check failed,
 // 1 when one did, 2 for a wrong command line.
 int runValidateCommand(std::span<const std::string> arguments, const CommandIo& io);
-int runValidateCommand(std::span<const std::string> arguments);
+// Its options and help, for the program's usage text.
+const CommandSyntax& validateCommandSyntax();
 
 } // namespace host

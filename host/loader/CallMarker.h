@@ -1,0 +1,31 @@
+// Which call into a library's code is under way, so that a crash inside it can be reported by
+// the library's name and the call's. The loader marks every call it makes; a crash handler
+// reads the mark from inside a signal or exception handler, so it is a few lock-free words and
+// the texts are ones that outlive the call.
+#pragma once
+
+namespace host {
+
+struct MarkedCall {
+    const char* library = nullptr; // the path the library was loaded from; null outside any call
+    const char* call = nullptr;    // "the process function", "dispatch", ...
+    int opcode = -1;               // the dispatch opcode, -1 for other calls
+};
+
+// The innermost call under way on any thread; threads that call modules at the same time each
+// overwrite it, so a report names the call last entered.
+MarkedCall markedCall() noexcept;
+
+// Marks a call for its lifetime, then restores the mark of the call it was made inside of.
+class CallMarker {
+public:
+    CallMarker(const char* library, const char* call, int opcode = -1) noexcept;
+    ~CallMarker();
+    CallMarker(const CallMarker&) = delete;
+    CallMarker& operator=(const CallMarker&) = delete;
+
+private:
+    MarkedCall outer;
+};
+
+} // namespace host
