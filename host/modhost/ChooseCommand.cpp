@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
 #include "ChoiceDriver.h"
 #include "CommandLine.h"
+#include "JsonWriter.h"
 #include "LibraryPath.h"
 #include "NumberText.h"
 
@@ -15,18 +17,21 @@ namespace {
 constexpr std::string_view kList = "--list";
 constexpr std::string_view kSet = "--set";
 constexpr std::string_view kNoHeader = "--no-header";
+constexpr std::string_view kJson = "--json";
+constexpr int kChoiceSchemaVersion = 1;
 constexpr int kFloatWidth = 15; // "%.9g" of any float fits
 constexpr int kValueWidth = 6;  // -32768
 
 const CommandSyntax kSyntax{
     "choose",
-    "choose LIBRARY --list TEXT [--set \"PIN=VALUE\"]... [FLOAT...]",
+    "choose LIBRARY --list TEXT [--set \"PIN=VALUE\"]... [--json] [FLOAT...]",
     "Drive a float-to-list module: each float goes to its float input, and one line shows the\n"
     "float, the list value that comes out, and that item's text.",
     {
         {kList, "TEXT", "the list wired to the module's list output, e.g. \"Off,Low,Mid=5,High=10\""},
         {kSet, "PIN=VALUE", "set a pin first, e.g. \"Choose by =Index\" or \"Rounding Mode=Round Up\"", true},
         {kNoHeader, "", "print only the rows"},
+        {kJson, "", "write one JSON document: the module, list, settings and every choice"},
     },
     "LIBRARY",
     1,
@@ -50,9 +55,11 @@ const CommandSyntax kSyntax{
 };
 
 float parseChoiceInput(const std::string& text, const std::string& where) {
-    const auto value = parseFloat(text);
-    if (!value) throw UsageError("\"" + text + "\"" + where + " is not a number; give floats such as 2.5 or -1");
-    return *value;
+    const FloatReading reading = readFloat(text);
+    if (reading.fault != FloatFault::None) {
+        throw UsageError(describeFloatFault(text, reading.fault) + where + "; give floats such as 2.5 or -1");
+    }
+    return reading.value;
 }
 
 // "float  List  item" in fixed columns.
@@ -67,20 +74,105 @@ std::string choiceRow(const Choice& choice) {
                      choice.item != nullptr ? "\"" + choice.item->text + "\"" : "(none)");
 }
 
-void printHeader(ChoiceDriver& driver, const std::string& listText, std::ostream& out) {
-    const PinTable& pins = driver.pins();
-    out << driver.moduleName() << ": each float into " << pinLabel(pins[driver.roles().floatInput])
-        << ", the choice out of " << pinLabel(pins[driver.roles().listOutput]) << "\n";
-    out << "list: " << (driver.items().empty() ? "no items in \"" + listText + "\"" : describeListItems(driver.items()))
-        << '\n';
-    out << "settings: ";
-    bool first = true;
-    for (const int pin : driver.settingPins()) {
-        out << (first ? "" : ", ") << '"' << pins[pin].name << "\"=" << driver.valueText(pin);
-        first = false;
+// Where the choices go: a table for people or one JSON document for programs.
+class ChoiceOutput {
+public:
+    virtual ~ChoiceOutput() = default;
+    virtual void start(ChoiceDriver& driver, const std::string& listText) = 0;
+    virtual void add(const Choice& choice) = 0;
+    virtual void finish() {}
+};
+
+class ChoiceTable final : public ChoiceOutput {
+public:
+    ChoiceTable(std::ostream& stream, bool withHeader) : out(stream), header(withHeader) {}
+
+    void start(ChoiceDriver& driver, const std::string& listText) override {
+        if (!header) return;
+        const PinTable& pins = driver.pins();
+        out << driver.moduleName() << ": each float into " << pinLabel(pins[driver.roles().floatInput])
+            << ", the choice out of " << pinLabel(pins[driver.roles().listOutput]) << "\n";
+        out << "list: "
+            << (driver.items().empty() ? "no items in \"" + listText + "\"" : describeListItems(driver.items()))
+            << '\n';
+        out << "settings: ";
+        bool first = true;
+        for (const int pin : driver.settingPins()) {
+            out << (first ? "" : ", ") << '"' << pins[pin].name << "\"=" << driver.valueText(pin);
+            first = false;
+        }
+        out << "\n\n" << choiceRow("float", "List", "item") << '\n';
     }
-    out << "\n\n" << choiceRow("float", "List", "item") << '\n';
-}
+    // A person typing floats sees each row at once: the program's standard output goes line
+    // by line to a terminal.
+    void add(const Choice& choice) override { out << choiceRow(choice) << '\n'; }
+
+private:
+    std::ostream& out;
+    bool header;
+};
+
+class ChoiceJson final : public ChoiceOutput {
+public:
+    explicit ChoiceJson(std::ostream& stream) : json(stream) {}
+
+    void start(ChoiceDriver& driver, const std::string& listText) override {
+        const PinTable& pins = driver.pins();
+        json.beginObject();
+        json.key("schemaVersion");
+        json.value(kChoiceSchemaVersion);
+        json.key("module");
+        json.value(driver.moduleName());
+        json.key("floatInput");
+        json.value(pins[driver.roles().floatInput].name);
+        json.key("listOutput");
+        json.value(pins[driver.roles().listOutput].name);
+        json.key("listText");
+        json.value(listText);
+        json.key("items");
+        json.beginArray();
+        for (const ListItem& item : driver.items()) {
+            json.beginObject();
+            json.key("text");
+            json.value(item.text);
+            json.key("value");
+            json.value(static_cast<int>(item.value));
+            json.endObject();
+        }
+        json.endArray();
+        json.key("settings");
+        json.beginObject();
+        for (const int pin : driver.settingPins()) {
+            json.key(pins[pin].name);
+            json.value(driver.valueText(pin));
+        }
+        json.endObject();
+        json.key("choices");
+        json.beginArray();
+    }
+    void add(const Choice& choice) override {
+        json.beginObject();
+        json.key("float");
+        json.value(choice.input);
+        json.key("value");
+        json.value(static_cast<int>(choice.value));
+        json.key("item");
+        if (choice.item != nullptr) {
+            json.value(choice.item->text);
+        } else {
+            json.null();
+        }
+        json.endObject();
+    }
+    void finish() override {
+        json.endArray();
+        json.endObject();
+        json.finish();
+    }
+
+private:
+    JsonWriter json;
+};
 } // namespace
 
 int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io) {
@@ -102,9 +194,19 @@ int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io
              parsePinAssignments(driver.pins(), parsed.values(kSet), library.displayName(), false)) {
             driver.set(setting);
         }
-        if (!parsed.has(kNoHeader)) printHeader(driver, *listText, io.out);
+        if (parsed.has(kJson) && parsed.has(kNoHeader)) {
+            throw UsageError("--no-header shapes the table, but --json writes a document; leave out one of them");
+        }
+        std::unique_ptr<ChoiceOutput> output;
+        if (parsed.has(kJson)) {
+            output = std::make_unique<ChoiceJson>(io.out);
+        } else {
+            output = std::make_unique<ChoiceTable>(io.out, !parsed.has(kNoHeader));
+        }
+        output->start(driver, *listText);
         if (positionals.size() > 1) {
-            for (const float input : inputs) io.out << choiceRow(driver.choose(input)) << '\n';
+            for (const float input : inputs) output->add(driver.choose(input));
+            output->finish();
             return static_cast<int>(kExitOk);
         }
         std::string line;
@@ -120,10 +222,10 @@ int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io
             std::istringstream words(line);
             std::string word;
             while (words >> word) {
-                const float input = parseChoiceInput(word, " on line " + std::to_string(number) + " of the input");
-                io.out << choiceRow(driver.choose(input)) << std::endl; // a person may be typing
+                output->add(driver.choose(parseChoiceInput(word, " on line " + std::to_string(number) + " of the input")));
             }
         }
+        output->finish();
         return static_cast<int>(kExitOk);
     });
 }

@@ -1,6 +1,9 @@
 #include "JsonWriter.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "NumberText.h"
 
 #include "host/loader/Utf16.h"
 
@@ -88,6 +91,15 @@ void JsonWriter::value(std::int64_t number) {
 void JsonWriter::value(bool truth) {
     beforeValue();
     out << (truth ? "true" : "false");
+}
+
+void JsonWriter::value(float number) {
+    if (!std::isfinite(number)) {
+        value(std::string_view(formatFloat(number)));
+        return;
+    }
+    beforeValue();
+    out << formatFloat(number);
 }
 
 void JsonWriter::null() {

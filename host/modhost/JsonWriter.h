@@ -1,4 +1,4 @@
-// Just enough JSON for `modhost info --json`: nested objects and arrays, indented, every text
+// Just enough JSON for modhost's --json outputs: nested objects and arrays, indented, every text
 // escaped to plain ASCII (module texts need not be UTF-8; bytes that are not become U+FFFD).
 #pragma once
 
@@ -26,6 +26,9 @@ public:
     void value(std::int64_t number);
     void value(int number) { value(static_cast<std::int64_t>(number)); }
     void value(bool truth);
+    // The shortest number that reads back as the same float; infinities and NaN, which JSON
+    // has no numbers for, as the strings "inf", "-inf" and "nan".
+    void value(float number);
     void null();
     void textOrNull(const std::optional<std::string>& text);
     // Call once at the end: the closing newline.

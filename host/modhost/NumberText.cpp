@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace host {
 namespace {
@@ -31,6 +33,33 @@ std::optional<Real> parseReal(std::string_view text, Convert convert) {
 } // namespace
 
 std::optional<float> parseFloat(std::string_view text) { return parseReal<float>(text, std::strtof); }
+
+FloatReading readFloat(std::string_view text) {
+    const std::string copy(trimmed(text));
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(copy.c_str(), &end);
+    if (copy.empty() || end != copy.c_str() + copy.size()) return {0.0f, FloatFault::NotANumber};
+    if (errno == ERANGE && std::isinf(value)) return {0.0f, FloatFault::TooLarge};
+    // A denormal result is a float; only a nonzero number that became 0 is lost.
+    if (errno == ERANGE && value == 0.0f) return {0.0f, FloatFault::TooSmall};
+    return {value, FloatFault::None};
+}
+
+std::string describeFloatFault(std::string_view text, FloatFault fault) {
+    const std::string quoted = "\"" + std::string(text) + "\"";
+    switch (fault) {
+    case FloatFault::None: return quoted + " is a 32-bit float";
+    case FloatFault::NotANumber: return quoted + " is not a number";
+    case FloatFault::TooLarge:
+        return quoted + " is beyond the 32-bit float range (its largest is " +
+               formatFloat(std::numeric_limits<float>::max()) + ")";
+    case FloatFault::TooSmall:
+        return quoted + " is too close to 0 for a 32-bit float, which would make it 0 (its smallest is " +
+               formatFloat(std::numeric_limits<float>::denorm_min()) + ")";
+    }
+    return quoted;
+}
 
 std::optional<double> parseDouble(std::string_view text) { return parseReal<double>(text, std::strtod); }
 
@@ -73,16 +102,32 @@ std::string formatFloat(float value) {
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
     char scientific[48];
-    int digits = 1;
-    for (; digits <= kMaxDigits; ++digits) {
-        std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value));
-        if (std::strtof(scientific, nullptr) == value) break;
+    // The shortest text of any rounding has no more digits than the shortest correctly rounded
+    // one, which is what is printed: the search starts there and rarely takes a second step.
+    char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+    int digits = static_cast<int>(std::count_if(scientific, std::find(scientific, end, 'e'),
+                                                [](char c) { return c >= '0' && c <= '9'; }));
+    for (; digits < kMaxDigits; ++digits) {
+        end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific,
+                            digits - 1).ptr;
+        float back = 0.0f;
+        std::from_chars(scientific, end, back);
+        if (back == value) break;
     }
-    const int exponent = std::atoi(std::strchr(scientific, 'e') + 1);
-    if (exponent < kFixedFrom || exponent >= kFixedBelow) return scientific;
+    if (digits == kMaxDigits) {
+        end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific,
+                            kMaxDigits - 1).ptr;
+    }
+    const std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
+    int exponent = 0;
+    const char* exponentText = scientific + text.find('e') + 1;
+    if (*exponentText == '+') ++exponentText; // from_chars reads a minus sign only
+    std::from_chars(exponentText, end, exponent);
+    if (exponent < kFixedFrom || exponent >= kFixedBelow) return std::string(text);
     char fixed[48];
-    std::snprintf(fixed, sizeof fixed, "%.*f", std::max(0, digits - 1 - exponent), static_cast<double>(value));
-    return fixed;
+    char* fixedEnd = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed,
+                                         std::max(0, digits - 1 - exponent)).ptr;
+    return std::string(fixed, fixedEnd);
 }
 
 std::string formatDouble(double value, int digits) {

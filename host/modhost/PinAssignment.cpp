@@ -57,12 +57,20 @@ std::int32_t parseListValue(const PinInfo& pin, const std::string& text) {
         }
     }
     if (matches == 1) return loose->value;
-    if (const auto number = parseInteger(text); number && *number >= INT16_MIN && *number <= INT16_MAX) {
-        return static_cast<std::int32_t>(*number);
+    const auto number = parseInteger(text);
+    if (items.empty()) {
+        // No list to hold it against: any value the module keeps.
+        if (number && *number >= INT16_MIN && *number <= INT16_MAX) return static_cast<std::int32_t>(*number);
+        throw UsageError("\"" + text + "\" is not a value of " + pinLabel(pin) +
+                         ", which has no items; give a value from -32768 to 32767");
     }
-    std::string choices = items.empty() ? "" : "one of its items " + describeListItems(items) + " or ";
-    throw UsageError("\"" + text + "\" is not an item of " + pinLabel(pin) + "; give " + choices +
-                     "a value from -32768 to 32767");
+    if (number) {
+        for (const ListItem& item : items) {
+            if (item.value == *number) return item.value;
+        }
+    }
+    throw UsageError("\"" + text + "\" is not an item of " + pinLabel(pin) + "; give one of its items " +
+                     describeListItems(items) + ", by text or by value");
 }
 
 } // namespace
@@ -122,12 +130,12 @@ PinValue parsePinValue(const PinInfo& pin, const std::string& valueText) {
     switch (pin.dataType) {
     case PinDataType::Float:
     case PinDataType::Audio: {
-        const auto value = parseFloat(valueText);
-        if (!value) {
-            throw UsageError("\"" + valueText + "\" is not a number, but " + pinLabel(pin) +
+        const FloatReading reading = readFloat(valueText);
+        if (reading.fault != FloatFault::None) {
+            throw UsageError(describeFloatFault(valueText, reading.fault) + ", but " + pinLabel(pin) +
                              " takes a 32-bit float; write it like 2.5 or -1e-3");
         }
-        return PinValue::ofFloat(*value);
+        return PinValue::ofFloat(reading.value);
     }
     case PinDataType::Integer: {
         const auto value = parseInteger(valueText);

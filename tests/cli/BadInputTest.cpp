@@ -13,6 +13,7 @@
 #include "host/modhost/ExitCode.h"
 #include "host/modhost/InfoCommand.h"
 #include "host/modhost/PlotCommand.h"
+#include "host/modhost/Program.h"
 #include "host/modhost/RenderCommand.h"
 
 namespace {
@@ -30,6 +31,10 @@ struct BadInput {
     const char* input = "";
 };
 
+int modhost(std::span<const std::string> arguments, const host::CommandIo& io) {
+    return host::runModhost(arguments, io, "test");
+}
+
 constexpr int kUsage = host::kExitUsage;
 constexpr int kFailure = host::kExitFailure;
 
@@ -40,6 +45,12 @@ const std::string kLongList = [] {
 }();
 
 const BadInput kBadInputs[] = {
+    // The program: subcommands and help.
+    {"UnknownSubcommand", &modhost, {"rendr"}, kUsage, "there is no subcommand 'rendr'; did you mean 'render'?"},
+    {"HelpForUnknownSubcommand", &modhost, {"help", "bogus"}, kUsage,
+     "there is no subcommand 'bogus'; run 'modhost help' for the list"},
+    {"HelpForTwo", &modhost, {"help", "info", "plot"}, kUsage, "help takes one subcommand"},
+
     // Libraries.
     {"InfoWithoutLibrary", &host::runInfoCommand, {}, kUsage, "info needs a LIBRARY"},
     {"MissingLibrary", &host::runInfoCommand, {"$T/nowhere.so"}, kFailure, "nowhere.so': no such file"},
@@ -91,7 +102,10 @@ const BadInput kBadInputs[] = {
      "\"High out\", \"Output\""},
     {"FloatDoesNotParse", &host::runRenderCommand, {"$R", "--set", "Low in=abc"}, kUsage,
      "\"abc\" is not a number, but pin 1 \"Low in\" takes a 32-bit float"},
-    {"FloatBeyondRange", &host::runRenderCommand, {"$R", "--set", "Low in=1e39"}, kUsage, "\"1e39\" is not a number"},
+    {"FloatBeyondRange", &host::runRenderCommand, {"$R", "--set", "Low in=1e39"}, kUsage,
+     "\"1e39\" is beyond the 32-bit float range (its largest is 3.4028235e+38)"},
+    {"FloatUnderflows", &host::runRenderCommand, {"$R", "--set", "Low in=1e-50"}, kUsage,
+     "\"1e-50\" is too close to 0 for a 32-bit float"},
     {"NoEquals", &host::runRenderCommand, {"$R", "--set", "Low in"}, kUsage,
      "--set \"Low in\" has no '='; write it as --set \"Low in=VALUE\""},
     {"SetAnOutput", &host::runRenderCommand, {"$R", "--set", "Output=1"}, kUsage, "pin 5 \"Output\" is an output"},
@@ -102,7 +116,10 @@ const BadInput kBadInputs[] = {
     {"ListItemUnknown", &host::runChooseCommand, {"$Z", "--list", "a,b", "--set", "Rounding Mode=Sideways", "1"}, kUsage,
      "\"Sideways\" is not an item of pin 5 \"Rounding Mode\"; give one of its items \"Truncate\"=0"},
     {"ListValueBeyond16Bits", &host::runChooseCommand, {"$Z", "--list", "a,b", "--set", "Choose by =40000", "1"}, kUsage,
-     "or a value from -32768 to 32767"},
+     "\"40000\" is not an item of pin 6 \"Choose by \"; give one of its items \"Value\"=0, \"Index\"=1"},
+    {"ListValueNotAnItem", &host::runChooseCommand, {"$Z", "--list", "a,b", "--set", "Rounding Mode=3", "1"}, kUsage,
+     "\"3\" is not an item of pin 5 \"Rounding Mode\"; give one of its items \"Truncate\"=0, \"Round Off\"=1, "
+     "\"Round Up\"=2, by text or by value"},
     {"BooleanDoesNotParse", &host::runChooseCommand, {"$Z", "--list", "a,b", "--set", "Update=maybe", "1"}, kUsage,
      "\"maybe\" is not a truth value, but pin 8 \"Update\" is a boolean"},
     {"IntegerDoesNotParse", &host::runChooseCommand, {"$Z", "--list", "a,b", "--set", "GUI 2 DSP - In=2.5", "1"}, kUsage,
@@ -121,7 +138,9 @@ const BadInput kBadInputs[] = {
     {"FloatArgumentDoesNotParse", &host::runChooseCommand, {"$Z", "--list", "a,b", "two"}, kUsage,
      "\"two\" is not a number; give floats such as 2.5"},
     {"FloatLineDoesNotParse", &host::runChooseCommand, {"$Z", "--list", "a,b", "--no-header"}, kUsage,
-     "\"zwei\" on line 3 of the input is not a number", "1\n\nzwei\n"},
+     "\"zwei\" is not a number on line 3 of the input", "1\n\nzwei\n"},
+    {"FloatArgumentBeyondRange", &host::runChooseCommand, {"$Z", "--list", "a,b", "1e40"}, kUsage,
+     "\"1e40\" is beyond the 32-bit float range"},
     {"ChooseOnAudioModule", &host::runChooseCommand, {"$R", "--list", "a,b", "1"}, kUsage,
      "\"Vintu Rescaler\" has no float input and list output"},
     {"ListOnAudioModule", &host::runRenderCommand, {"$R", "--list", "a,b"}, kUsage,

@@ -155,7 +155,7 @@ TEST_F(PinAssignments, ReadsEachDataTypeItsOwnWay) {
     EXPECT_EQ(onFloatToList("Rounding Mode=Round Up").value.integer, 2);
     EXPECT_EQ(onFloatToList("Rounding Mode=round off").value.integer, 1);
     EXPECT_EQ(onFloatToList("Rounding Mode=2").value.integer, 2);
-    EXPECT_EQ(onFloatToList("Rounding Mode=-5").value.integer, -5); // any 16-bit value, as a host may send
+    EXPECT_THROW(onFloatToList("Rounding Mode=-5"), host::UsageError); // a value no item has
     EXPECT_EQ(onFloatToList("Check For Valid Choice=off").value.integer, 0);
     EXPECT_EQ(onFloatToList("Update=YES").value.integer, 1);
     EXPECT_EQ(onFloatToList("GUI 2 DSP - In=0x10005").value.integer, 0x10005);
