@@ -5,34 +5,14 @@
 
 #include "NumberText.h"
 
-#include "host/loader/Utf16.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {
 constexpr int kIndent = 2;
 }
 
-std::string JsonWriter::quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char16_t unit : utf8ToUtf16(text)) {
-        switch (unit) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        default:
-            if (unit < 0x20 || unit > 0x7E) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(unit));
-                out += escaped;
-            } else {
-                out += static_cast<char>(unit);
-            }
-        }
-    }
-    return out + "\"";
-}
+std::string JsonWriter::quoted(std::string_view text) { return jsonString(text); }
 
 void JsonWriter::newline() {
     out << '\n' << std::string(firstInScope.size() * kIndent, ' ');

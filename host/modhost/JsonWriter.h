@@ -1,5 +1,5 @@
 // Just enough JSON for modhost's --json outputs: nested objects and arrays, indented, every text
-// escaped to plain ASCII (module texts need not be UTF-8; bytes that are not become U+FFFD).
+// through jsonString (valid JSON whatever bytes a module gave).
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "SafeText.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 #include "TerminalSafeBuffer.h"
 
-#include "SafeText.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {

@@ -13,10 +13,12 @@
 #include "host/validate/CheckList.h"
 #include "host/validate/CheckRunner.h"
 #include "host/validate/ChildProcess.h"
+#include "host/loader/SafeText.h"
 #include "host/validate/SeededRandom.h"
 #include "host/validate/ValidateReport.h"
 #include "CommandLine.h"
 #include "ExitCode.h"
+#include "LibraryPath.h"
 #include "UsageError.h"
 
 namespace host {
@@ -79,7 +81,9 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
         throw UsageError("validate needs a LIBRARY to check; run 'modhost validate LIBRARY', or 'modhost validate "
                          "--list' for the checks");
     }
-    options.library = parsed.positionals()[0];
+    options.childChecks = parsed.value(kRunChecksArgument);
+    // Resolved here, so that the child processes are given the file itself.
+    options.library = options.childChecks ? parsed.positionals()[0] : resolveLibraryPath(parsed.positionals()[0]);
     options.json = parsed.has(kJson);
     options.inProcess = parsed.has(kInProcess);
     if (const auto text = parsed.value(kSeed)) {
@@ -95,7 +99,6 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
         }
         options.timeoutSeconds = static_cast<int>(*seconds);
     }
-    options.childChecks = parsed.value(kRunChecksArgument);
     return options;
 }
 
@@ -137,7 +140,11 @@ std::uint64_t freshSeed() {
     return mixer.next() % 1000000000ull; // short enough to type back
 }
 
-void printList(std::ostream& out) {
+void printList(std::ostream& out, bool json) {
+    if (json) {
+        out << jsonCheckList(allChecks());
+        return;
+    }
     for (const CheckDefinition& check : allChecks()) {
         std::string name = check.name;
         if (name.size() < kNameColumn) name.resize(kNameColumn, ' ');
@@ -145,21 +152,33 @@ void printList(std::ostream& out) {
     }
 }
 
-int validate(const ValidateOptions& options, const std::vector<const CheckDefinition*>& checks, std::ostream& out) {
+// What the shell is told: a check that failed, crashed or timed out, or one that could not
+// run, makes the run fail, so that a script never reads "nothing tested" as success.
+int exitCodeFor(const ResultCounts& counts) {
+    return counts.failed == 0 && counts.couldNotRun == 0 ? kExitOk : kExitFailure;
+}
+
+int validate(const ValidateOptions& options, const std::vector<const CheckDefinition*>& checks,
+             const CommandIo& io) {
+    // Documents and the child's marker lines go out byte for byte; lines for people through
+    // io.out, which keeps terminals safe.
+    std::ostream& out = options.json ? io.byteOut() : io.out;
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
         prepareCheckProcess();
-        return runChecksAsChild(checks, options.library, seed);
+        return runChecksAsChild(checks, options.library, seed, io.byteOut());
     }
-    if (!options.json) out << "validating '" << options.library << "' with seed " << seed << std::endl;
+    if (!options.json) out << "validating '" << terminalSafe(options.library, LineBreaks::Escaped) << "' with seed " << seed << std::endl;
+    // Answers false once standard output fails, which ends the run: nobody reads the rest.
     const auto show = [&](const CheckResult& result) {
         if (!options.json) out << resultLine(result, seed) << std::endl;
+        return static_cast<bool>(out);
     };
     std::vector<CheckResult> results;
     if (options.inProcess) {
         for (const CheckDefinition* check : checks) {
             results.push_back(runCheckHere(*check, options.library, seed));
-            show(results.back());
+            if (!show(results.back())) break;
         }
     } else {
         IsolatedRun run;
@@ -175,18 +194,23 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
         out << countsLine(counts) << '\n';
     }
     out.flush();
-    return counts.failed == 0 ? kExitOk : kExitFailure;
+    if (!out) {
+        io.err << "modhost: cannot write the results of validate to standard output; check the disk, or the "
+                  "program that reads modhost's output\n";
+        return kExitFailure;
+    }
+    return exitCodeFor(counts);
 }
 } // namespace
 
 int runValidateCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         if (parsed.has(kList)) {
-            printList(io.out);
+            printList(parsed.has(kJson) ? io.byteOut() : io.out, parsed.has(kJson));
             return static_cast<int>(kExitOk);
         }
         const ValidateOptions options = readOptions(parsed);
-        return validate(options, selectChecks(options), io.out);
+        return validate(options, selectChecks(options), io);
     });
 }
 

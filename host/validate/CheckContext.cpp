@@ -3,13 +3,27 @@
 #include "AudioProbe.h"
 #include "host/runtime/QuietHost.h"
 #include "host/loader/HostError.h"
+#include "host/loader/SharedLibrary.h"
+#include "framework/LibraryExports.h"
 #include "framework/Opcodes.h"
 #include "framework/PinProperties.h"
 
 namespace host {
+namespace {
+// Whether the file loads and has both exports: what exports.entry-points checks.
+bool loadsWithExports(const std::string& path) {
+    try {
+        const SharedLibrary library(path);
+        return library.symbol(kGetModulePropertiesExport) != nullptr && library.symbol(kMakeModuleExport) != nullptr;
+    } catch (const HostError&) {
+        return false;
+    }
+}
+} // namespace
 
 void fail(const std::string& why) { throw CheckFailed(why); }
 void skip(const std::string& why) { throw CheckSkipped(why); }
+void blocked(const std::string& prerequisite, const std::string& why) { throw CheckBlocked(prerequisite, why); }
 
 CheckContext::CheckContext(std::string libraryPath, std::uint64_t runSeed, std::string_view checkName)
     : path(std::move(libraryPath)), generator(SeededRandom::derive(runSeed, checkName)) {}
@@ -20,9 +34,9 @@ const ModuleLibrary& CheckContext::library() {
     if (!loaded) {
         try {
             loaded = std::make_unique<ModuleLibrary>(path);
-        } catch (const HostError&) {
-            skip("needs a library that loads and describes its module (see exports.entry-points and "
-                 "exports.properties)");
+        } catch (const HostError& error) {
+            blocked(loadsWithExports(path) ? "exports.properties" : "exports.entry-points",
+                    std::string("needs a library that loads and describes its module: ") + error.what());
         }
     }
     return *loaded;
@@ -34,7 +48,7 @@ void CheckContext::requireAudioObject() {
         audio = made.isAudio();
         made.close();
     }
-    if (!*audio) skip("needs an audio-side object from makeModule(0, 1) (see exports.make-module)");
+    if (!*audio) blocked("exports.make-module", "needs an audio-side object from makeModule(0, 1)");
 }
 
 const PinTable& CheckContext::pins() {
@@ -44,7 +58,7 @@ const PinTable& CheckContext::pins() {
             AudioProbe probe(library());
             table = probe.pins();
         } catch (const HostError&) {
-            skip("needs a pin table that can be read (see pins.records)");
+            blocked("pins.records", "needs a pin table that can be read");
         }
     }
     return *table;
@@ -64,7 +78,7 @@ void CheckContext::requireGui() {
     pins();
     if (hasGui()) return;
     if (guiRefused) skip("the library has no user-interface side (makeModule(0, 2) answers null)");
-    skip("makeModule(0, 2) gives no user-interface object (see exports.make-module)");
+    blocked("exports.make-module", "makeModule(0, 2) gives no user-interface object");
 }
 
 void CheckContext::requireAudioPins() {

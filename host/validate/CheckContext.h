@@ -1,6 +1,7 @@
 // What one validator check works with: the library under test, its seed, and the
 // preconditions that later checks share. A check ends by returning (PASS) or by throwing
-// CheckFailed (FAIL) or CheckSkipped (SKIP); any other exception is a FAIL with its message.
+// CheckFailed (FAIL), CheckSkipped (SKIP: does not apply) or CheckBlocked (SKIP: could not
+// run); any other exception is a FAIL with its message.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "SeededRandom.h"
 #include "host/loader/ModuleLibrary.h"
@@ -26,8 +28,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The library is broken in something the check needs; `prerequisite` names the check that
+// reports the fault.
+class CheckBlocked : public std::runtime_error {
+public:
+    CheckBlocked(std::string prerequisiteName, const std::string& why)
+        : std::runtime_error(why), prerequisite(std::move(prerequisiteName)) {}
+    std::string prerequisite;
+};
+
 [[noreturn]] void fail(const std::string& why);
+// The check does not apply to this library (no user-interface side, no audio pins).
 [[noreturn]] void skip(const std::string& why);
+// The check cannot run: `prerequisite` (a check name) finds what is broken.
+[[noreturn]] void blocked(const std::string& prerequisite, const std::string& why);
 
 class CheckContext {
 public:
@@ -42,7 +56,7 @@ public:
     void note(const std::string& text) { notes = text; }
     const std::string& noteText() const { return notes; }
 
-    // ---- preconditions: each skips the check, naming the check that reports the fault ----
+    // ---- preconditions: each blocks the check, naming the check that reports the fault ----
     // The library, loaded, with both exports and its properties read.
     const ModuleLibrary& library();
     // That makeModule(0, 1) gives an audio-side object (it is opened and closed again).

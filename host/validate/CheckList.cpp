@@ -4,58 +4,67 @@
 
 namespace host {
 namespace {
-// Cheap checks of the boundary first: when they fail, the later ones skip and say why.
+constexpr const char* kEntryPoints = "exports.entry-points";
+constexpr const char* kProperties = "exports.properties";
+constexpr const char* kMakeModule = "exports.make-module";
+constexpr const char* kPinRecords = "pins.records";
+
+// Cheap checks of the boundary first: when they fail, crash or hang, the later ones skip and say why.
 constexpr CheckDefinition kChecks[] = {
-    {"exports.entry-points", "the library loads and exports getModuleProperties and makeModule",
-     &checks::entryPoints},
-    {"exports.properties",
+    {kEntryPoints, "the library loads and exports getModuleProperties and makeModule",
+     &checks::entryPoints, {}},
+    {kProperties,
      "getModuleProperties: index 0 fills words 0-2 and 5 only, other indices answer 0 and set word 5, "
      "texts stay put",
-     &checks::properties},
-    {"exports.make-module",
+     &checks::properties, {kEntryPoints}},
+    {kMakeModule,
      "makeModule: bad indices and kinds answer null, both kinds give well-formed handles that close with 1 "
      "(the audio side also without a host callback)",
-     &checks::makeModule},
-    {"pins.records",
+     &checks::makeModule, {kEntryPoints}},
+    {kPinRecords,
      "the pin table is well formed, leaves unneeded words alone, never writes word 7, keeps its texts put",
-     &checks::pinRecords},
+     &checks::pinRecords, {kProperties, kMakeModule}},
     {"pins.out-of-range", "negative and past-the-end pin indices answer 0 and write nothing",
-     &checks::pinsOutOfRange},
-    {"pins.default-texts", "default texts parse for their pins' data types", &checks::defaultTexts},
-    {"pins.list-texts", "list texts parse into items with 16-bit values", &checks::listTexts},
-    {"lifecycle.repeated", "create, open and close, many times, both kinds", &checks::repeatedLifecycle},
+     &checks::pinsOutOfRange, {kPinRecords}},
+    {"pins.default-texts", "default texts parse for their pins' data types", &checks::defaultTexts, {kPinRecords}},
+    {"pins.list-texts", "list texts parse into items with 16-bit values", &checks::listTexts, {kPinRecords}},
+    {"lifecycle.repeated", "create, open and close, many times, both kinds", &checks::repeatedLifecycle,
+     {kPinRecords}},
     {"lifecycle.many-objects", "several objects of both kinds alive at once, opened and closed in any order",
-     &checks::manyObjects},
+     &checks::manyObjects, {kPinRecords}},
     {"processing.block-sizes", "calls of 0, 1, prime, 4096 and random sample counts at random offsets",
-     &checks::blockSizes},
+     &checks::blockSizes, {kPinRecords}},
     {"processing.size-and-rate-changes", "block size and sample rate change between blocks",
-     &checks::sizeAndRateChanges},
+     &checks::sizeAndRateChanges, {kPinRecords}},
     {"processing.outputs-written", "every output sample of a call is written (canary-filled outputs)",
-     &checks::outputsWritten},
+     &checks::outputsWritten, {kPinRecords}},
     {"processing.guard-samples", "nothing is written outside the samples of the call (guard samples)",
-     &checks::guardSamples},
+     &checks::guardSamples, {kPinRecords}},
     {"processing.input-untouched",
      "no process call writes into an input buffer",
-     &checks::inputUntouched},
+     &checks::inputUntouched, {kPinRecords}},
     {"processing.in-place", "an output sharing an input's buffer gives the same samples as its own buffer",
-     &checks::inPlace},
+     &checks::inPlace, {kPinRecords}},
     {"processing.finite-output", "finite inputs of moderate size give no NaN or infinity",
-     &checks::finiteOutput},
+     &checks::finiteOutput, {kPinRecords}},
     {"events.every-plug-state", "an event for every plug in every state; transmissions name output plugs",
-     &checks::everyPlugAndState},
+     &checks::everyPlugAndState, {kPinRecords}},
     {"events.bad-plug-index", "events for negative and past-the-end plug indices are ignored",
-     &checks::badPlugIndex},
-    {"events.unknown-types", "unknown event types and plug states are ignored", &checks::unknownEventTypes},
+     &checks::badPlugIndex, {kPinRecords}},
+    {"events.unknown-types", "unknown event types and plug states are ignored", &checks::unknownEventTypes,
+     {kPinRecords}},
     {"events.audio-dispatch",
      "unknown audio dispatch opcodes answer 0; opcode 13 reports the process function",
-     &checks::audioDispatchOpcodes},
+     &checks::audioDispatchOpcodes, {kPinRecords}},
     {"events.gui-notifications",
      "user-interface side: dispatch 7 for every pin, 11 and 12, opcodes 0 to 12 and beyond",
-     &checks::guiNotifications},
+     &checks::guiNotifications, {kPinRecords}},
     {"events.gui-reentrant", "user-interface side: notifications arriving inside the object's own requests",
-     &checks::guiReentrant},
-    {"realtime.process", "no heap, lock or file call inside a process call", &checks::realtimeProcess},
-    {"realtime.events", "no heap, lock or file call inside an event delivery", &checks::realtimeEvents},
+     &checks::guiReentrant, {kPinRecords}},
+    {"realtime.process", "no heap, lock or file call inside a process call", &checks::realtimeProcess,
+     {kPinRecords}},
+    {"realtime.events", "no heap, lock or file call inside an event delivery", &checks::realtimeEvents,
+     {kPinRecords}},
 };
 } // namespace
 
@@ -66,6 +75,14 @@ const CheckDefinition* findCheck(std::string_view name) {
         if (name == check.name) return &check;
     }
     return nullptr;
+}
+
+std::vector<std::string_view> prerequisitesOf(const CheckDefinition& check) {
+    std::vector<std::string_view> names;
+    for (const char* name : check.prerequisites) {
+        if (name != nullptr) names.emplace_back(name);
+    }
+    return names;
 }
 
 } // namespace host

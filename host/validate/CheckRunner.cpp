@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <optional>
+#include <ostream>
+#include <string_view>
 
 #include "CheckContext.h"
 #include "ChildProcess.h"
@@ -17,9 +20,8 @@ constexpr int kReadSliceMilliseconds = 50;
 constexpr std::size_t kLongestDetail = 2000;
 constexpr std::size_t kOutputLinesKept = 2; // what a crashing child said last, for the detail
 
-long millisecondsSince(Clock::time_point start) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 std::string oneLine(const std::string& text) {
@@ -34,13 +36,17 @@ struct Marker {
     CheckResult result;
 };
 
-// "@@modhost-validate begin NAME" or "@@modhost-validate end NAME VERDICT MILLISECONDS DETAIL".
+constexpr char kNoPrerequisite[] = "-";
+
+// "@@modhost-validate begin NAME" or
+// "@@modhost-validate end NAME VERDICT MICROSECONDS BLOCKED-BY DETAIL", BLOCKED-BY being "-"
+// for none. The child times the check itself: the pipe may bring both markers at once.
 bool readMarker(const std::string& line, Marker& marker) {
     const std::string prefix = std::string(kMarker) + " ";
     if (line.compare(0, prefix.size(), prefix) != 0) return false;
     std::vector<std::string> fields;
     std::size_t at = prefix.size();
-    while (fields.size() < 4 && at <= line.size()) {
+    while (fields.size() < 5 && at <= line.size()) {
         const std::size_t space = line.find(' ', at);
         fields.push_back(line.substr(at, space == std::string::npos ? std::string::npos : space - at));
         if (space == std::string::npos) {
@@ -54,11 +60,12 @@ bool readMarker(const std::string& line, Marker& marker) {
         marker.result.name = fields[1];
         return true;
     }
-    if (fields.size() < 4 || fields[0] != "end" || !verdictFromWord(fields[2], marker.result.verdict))
+    if (fields.size() < 5 || fields[0] != "end" || !verdictFromWord(fields[2], marker.result.verdict))
         return false;
     marker.begin = false;
     marker.result.name = fields[1];
-    marker.result.milliseconds = std::strtol(fields[3].c_str(), nullptr, 10);
+    marker.result.milliseconds = static_cast<double>(std::strtoll(fields[3].c_str(), nullptr, 10)) / 1000.0;
+    marker.result.blockedBy = fields[4] == kNoPrerequisite ? std::string() : fields[4];
     marker.result.detail = at <= line.size() ? line.substr(at) : std::string();
     return true;
 }
@@ -115,7 +122,8 @@ Attempt runChild(std::span<const CheckDefinition* const> batch, const IsolatedRu
             } else if (attempt.finished.size() < batch.size()) {
                 running = false;
                 attempt.finished.push_back(marker.result);
-                deadline = Clock::now() + std::chrono::seconds(run.startSeconds);
+                began = Clock::now();
+                deadline = began + std::chrono::seconds(run.startSeconds);
             }
         }
         if (attempt.finished.size() == batch.size()) return attempt; // the child ends by itself
@@ -156,6 +164,10 @@ CheckResult runCheckHere(const CheckDefinition& check, const std::string& librar
     } catch (const CheckSkipped& skipped) {
         result.verdict = Verdict::Skip;
         result.detail = skipped.what();
+    } catch (const CheckBlocked& blocked) {
+        result.verdict = Verdict::Skip;
+        result.detail = blocked.what();
+        result.blockedBy = blocked.prerequisite;
     } catch (const std::exception& error) {
         result.verdict = Verdict::Fail;
         result.detail = error.what();
@@ -169,49 +181,96 @@ CheckResult runCheckHere(const CheckDefinition& check, const std::string& librar
 }
 
 int runChecksAsChild(std::span<const CheckDefinition* const> checks, const std::string& libraryPath,
-                     std::uint64_t seed) {
+                     std::uint64_t seed, std::ostream& out) {
     for (const CheckDefinition* check : checks) {
-        // Each marker starts a line of its own, whatever a module printed before.
-        std::printf("\n%s begin %s\n", kMarker, check->name);
+        // Each marker starts a line of its own, after whatever a module printed before.
         std::fflush(stdout);
+        out << '\n' << kMarker << " begin " << check->name << '\n' << std::flush;
         const CheckResult result = runCheckHere(*check, libraryPath, seed);
-        std::printf("\n%s end %s %s %ld %s\n", kMarker, check->name, verdictWord(result.verdict),
-                    result.milliseconds, result.detail.c_str());
         std::fflush(stdout);
+        const auto microseconds = static_cast<long long>(result.milliseconds * 1000.0);
+        out << '\n'
+            << kMarker << " end " << check->name << ' ' << verdictWord(result.verdict) << ' ' << microseconds << ' '
+            << (result.blockedBy.empty() ? kNoPrerequisite : result.blockedBy.c_str()) << ' ' << result.detail
+            << '\n'
+            << std::flush;
     }
-    return 0;
+    return out ? 0 : 1;
+}
+
+std::optional<CheckResult> skipForPrerequisite(const CheckDefinition& check,
+                                               std::span<const CheckResult> earlier) {
+    for (const std::string_view prerequisite : prerequisitesOf(check)) {
+        for (const CheckResult& found : earlier) {
+            if (found.name != prerequisite) continue;
+            CheckResult skipped{check.name, Verdict::Skip, "", 0, found.name};
+            if (found.verdict == Verdict::Crash) {
+                skipped.detail = "needs " + found.name + ", which crashed";
+            } else if (found.verdict == Verdict::Timeout) {
+                skipped.detail = "needs " + found.name + ", which timed out";
+            } else if (couldNotRun(found)) {
+                // Named after the check that found the fault, not the one in between.
+                skipped.detail = found.detail;
+                skipped.blockedBy = found.blockedBy;
+            } else {
+                continue;
+            }
+            return skipped;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<CheckResult> runChecksIsolated(std::span<const CheckDefinition* const> checks,
                                            const IsolatedRun& run,
-                                           const std::function<void(const CheckResult&)>& done) {
-    std::vector<CheckResult> results;
-    const auto finish = [&](const CheckResult& result) {
-        done(result);
-        results.push_back(result);
-    };
-    std::size_t next = 0;
-    while (next < checks.size()) {
-        const Attempt attempt = runChild(checks.subspan(next), run);
-        for (const CheckResult& result : attempt.finished) finish(result);
-        next += attempt.finished.size();
-        if (!attempt.interrupted) continue;
-        CheckResult result = *attempt.interrupted;
-        if (result.verdict == Verdict::Crash && !attempt.finished.empty()) {
-            // Not blamed for what earlier checks in the same process may have left behind.
-            const Attempt alone = runChild(checks.subspan(next, 1), run);
-            const CheckResult again = alone.finished.empty() ? *alone.interrupted : alone.finished.front();
-            if (again.verdict == Verdict::Pass || again.verdict == Verdict::Skip) {
-                result.detail += " (only after other checks ran in the same process; alone it gives " +
-                                 std::string(verdictWord(again.verdict)) + ")";
-            } else {
-                result = again;
-            }
+                                           const std::function<bool(const CheckResult&)>& done) {
+    std::vector<CheckResult> results; // in check order, as far as every check before is known
+    std::vector<std::optional<CheckResult>> known(checks.size());
+    const auto passOnKnown = [&] {
+        while (results.size() < known.size() && known[results.size()]) {
+            results.push_back(*known[results.size()]);
+            if (!done(results.back())) return false;
         }
-        finish(result);
-        ++next;
+        return true;
+    };
+    for (;;) {
+        // Every check not yet run, less those whose prerequisite crashed, hung or could not run.
+        std::vector<const CheckDefinition*> batch;
+        std::vector<std::size_t> positions;
+        std::vector<CheckResult> earlier;
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            if (!known[i]) {
+                known[i] = skipForPrerequisite(*checks[i], earlier);
+                if (!known[i]) {
+                    batch.push_back(checks[i]);
+                    positions.push_back(i);
+                    continue;
+                }
+            }
+            earlier.push_back(*known[i]);
+        }
+        if (!passOnKnown() || batch.empty()) return results;
+
+        const Attempt attempt = runChild(batch, run);
+        for (std::size_t k = 0; k < attempt.finished.size(); ++k) known[positions[k]] = attempt.finished[k];
+        if (attempt.interrupted) {
+            const std::size_t at = attempt.finished.size();
+            CheckResult result = *attempt.interrupted;
+            if (result.verdict == Verdict::Crash && at > 0) {
+                // Not blamed for what earlier checks in the same process may have left behind.
+                const Attempt alone = runChild(std::span(batch).subspan(at, 1), run);
+                const CheckResult again = alone.finished.empty() ? *alone.interrupted : alone.finished.front();
+                if (again.verdict == Verdict::Pass || again.verdict == Verdict::Skip) {
+                    result.detail += " (only after other checks ran in the same process; alone it gives " +
+                                     std::string(verdictWord(again.verdict)) + ")";
+                } else {
+                    result = again;
+                }
+            }
+            known[positions[at]] = result;
+        }
+        if (!passOnKnown()) return results;
     }
-    return results;
 }
 
 } // namespace host

@@ -5,11 +5,14 @@
 // (kMarker). The parent follows those lines: when the child dies or a check overruns its
 // time, the running check gets CRASH or TIMEOUT and a fresh child takes the checks after it.
 // A check that crashes after others ran in the same child is run once more alone, so that
-// what another check left behind is not blamed on it.
+// what another check left behind is not blamed on it. A check whose prerequisite crashed,
+// timed out or could not run is not run at all: it gets SKIP naming that prerequisite.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,10 +27,10 @@ inline constexpr char kMarker[] = "@@modhost-validate";
 // One check, here. Exceptions become FAIL or SKIP; a crash ends this process.
 CheckResult runCheckHere(const CheckDefinition& check, const std::string& libraryPath, std::uint64_t seed);
 
-// The child side: runs `checks` here, writing the marker lines to standard output. Answers
-// the process's exit status (0).
+// The child side: runs `checks` here, writing the marker lines to `out` (the child's
+// standard output). Answers the process's exit status: 0, or 1 when `out` failed.
 int runChecksAsChild(std::span<const CheckDefinition* const> checks, const std::string& libraryPath,
-                     std::uint64_t seed);
+                     std::uint64_t seed, std::ostream& out);
 
 struct IsolatedRun {
     // The child's command line after the program: the arguments that select the validate
@@ -38,10 +41,15 @@ struct IsolatedRun {
     int startSeconds = 60; // how long a fresh child may take to begin its first check
 };
 
-// The parent side: every check in a child process, results in check order through `done`.
+// The parent side: every check in a child process, results in check order through `done`,
+// which answers false to end the run early (the results so far come back).
 std::vector<CheckResult> runChecksIsolated(std::span<const CheckDefinition* const> checks,
                                            const IsolatedRun& run,
-                                           const std::function<void(const CheckResult&)>& done);
+                                           const std::function<bool(const CheckResult&)>& done);
+
+// The SKIP of `check` when one of its prerequisites among `earlier` crashed, timed out or
+// could not run itself; none when it may run.
+std::optional<CheckResult> skipForPrerequisite(const CheckDefinition& check, std::span<const CheckResult> earlier);
 
 // The argument that makes this program a child running the comma-separated checks after it.
 inline constexpr char kRunChecksArgument[] = "--run-checks";

@@ -33,14 +33,14 @@ struct Exports {
 enum class Needs { Both, Properties, Make };
 
 // The library and its exports. entry-points fails when either is missing; the other checks
-// skip when one they need is.
+// cannot run when one they need is.
 Exports bindExports(const std::string& path, Needs needs, bool failIfMissing) {
     Exports exports;
     try {
         exports.library = std::make_shared<SharedLibrary>(path);
     } catch (const HostError& error) {
         if (failIfMissing) fail(error.what());
-        skip("needs a library that loads (see exports.entry-points)");
+        blocked("exports.entry-points", std::string("needs a library that loads: ") + error.what());
     }
     exports.getProperties =
         reinterpret_cast<GetModulePropertiesFunction>(exports.library->symbol(kGetModulePropertiesExport));
@@ -52,7 +52,7 @@ Exports bindExports(const std::string& path, Needs needs, bool failIfMissing) {
     if (!missing.empty()) {
         const std::string names =
             missing.size() == 2 ? "'" + missing[0] + "' and '" + missing[1] + "'" : "'" + missing[0] + "'";
-        if (!failIfMissing) skip("needs the export " + names + " (see exports.entry-points)");
+        if (!failIfMissing) blocked("exports.entry-points", "needs the export " + names);
         fail("no export " + names + "; a module library exports both getModuleProperties and makeModule");
     }
     return exports;

@@ -1,29 +1,38 @@
 // How `modhost validate` writes its results: one line per check and a closing count, or one
-// JSON document for tools.
+// JSON document for tools (its shape is in README.md here, as schemaVersion 1).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "CheckList.h"
 #include "CheckResult.h"
 
 namespace host {
 
+inline constexpr int kReportSchemaVersion = 1;
+
 struct ResultCounts {
     int passed = 0;
-    int failed = 0; // FAIL, CRASH and TIMEOUT
-    int skipped = 0;
+    int failed = 0;      // FAIL, CRASH and TIMEOUT
+    int skipped = 0;     // every SKIP
+    int couldNotRun = 0; // the SKIPs among them that are not "does not apply"
 };
 
 ResultCounts countResults(std::span<const CheckResult> results);
 
-// "PASS     exports.entry-points", "FAIL     pins.records (seed 42): pin 3 has no name".
+// "PASS     exports.entry-points", "FAIL     pins.records (seed 42): pin 3 has no name",
+// "SKIP     pins.records: could not run: needs exports.properties, which crashed"; texts a
+// module gave are made safe for a terminal.
 std::string resultLine(const CheckResult& result, std::uint64_t seed);
-// "22 passed, 1 failed", with ", 2 skipped" when any were.
+// "22 passed, 1 failed", with ", 2 skipped" when any were, and " (2 could not run)" when
+// any of those were.
 std::string countsLine(const ResultCounts& counts);
-// {"library": ..., "seed": ..., "checks": [{"name", "verdict", "detail", "milliseconds"}...],
-//  "passed": ..., "failed": ..., "skipped": ...}
+// {"schemaVersion", "library", "seed", "checks": [{"name", "verdict", "detail", "blockedBy",
+//  "milliseconds", "seed"}...], "passed", "failed", "skipped", "couldNotRun"}
 std::string jsonReport(const std::string& library, std::uint64_t seed, std::span<const CheckResult> results);
+// {"schemaVersion", "checks": [{"name", "description", "prerequisites": [...]}...]}
+std::string jsonCheckList(std::span<const CheckDefinition> checks);
 
 } // namespace host

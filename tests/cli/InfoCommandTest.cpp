@@ -72,10 +72,10 @@ TEST(InfoCommand, JsonCarriesEveryFieldOfEveryPin) {
     EXPECT_EQ(count("\"aboutText\": \"Zorlo Tarnel - v1.1.0\\n"), 1u);
 }
 
-TEST(JsonText, EscapesEverythingOutsidePrintableAscii) {
+TEST(JsonText, EscapesControlsAndKeepsEveryByte) {
     EXPECT_EQ(host::JsonWriter::quoted("a\"b\\c\n\t"), "\"a\\\"b\\\\c\\n\\t\"");
-    EXPECT_EQ(host::JsonWriter::quoted("\x01\xC3\xA9"), "\"\\u0001\\u00e9\"");
-    EXPECT_EQ(host::JsonWriter::quoted("\xFF"), "\"\\ufffd\""); // not UTF-8
+    EXPECT_EQ(host::JsonWriter::quoted("\x01\xC3\xA9"), "\"\\u0001\xC3\xA9\"");
+    EXPECT_EQ(host::JsonWriter::quoted("\xFF"), "\"\\u00ff\""); // not UTF-8: read as Latin-1
 }
 
 } // namespace

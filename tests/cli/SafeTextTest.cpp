@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/modhost/SafeText.h"
+#include "host/loader/SafeText.h"
 #include "host/modhost/TerminalSafeBuffer.h"
 
 namespace {
@@ -24,7 +24,7 @@ const SafeCase kCases[] = {
     {"EscapeSequence", "\x1b[31mred", "\\x1b[31mred", "\xEF\xBF\xBD[31mred", "\xEF\xBF\xBD[31mred"},
     {"BellAndDelete", "a\ab\x7f", "a\\x07b\\x7f", "a\xEF\xBF\xBD" "b\x7f", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
     {"LineBreaksAndTab", "a\tb\r\nc", "a\tb\r\nc", "a\tb\r\nc", "\"a\tb\r\nc\""},
-    {"C1Control", "a\xC2\x9B" "b", "a\\u009bb", "a\xC2\x9B" "b", "a\xC2\x9B" "b"},
+    {"C1Control", "a\xC2\x9B" "b", "a\\xc2\\x9bb", "a\xC2\x9B" "b", "a\xC2\x9B" "b"},
     {"NotUtf8", "a\xFF" "b", "a\\xffb", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
     {"OverlongSlash", "\xC0\xAF", "\\xc0\\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
     {"Surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "host/loader/Utf16.h"
+
 namespace validatetest {
 namespace {
 class Reader {
@@ -227,6 +229,13 @@ const Json* Json::find(std::string_view name) const {
 }
 
 std::optional<Json> readJson(std::string_view document, std::string* error) {
+    bool utf8 = false;
+    host::utf8ToUtf16(document, &utf8);
+    if (!utf8) {
+        // Strict readers refuse the whole document for one stray byte.
+        if (error != nullptr) *error = "bytes that are not well-formed UTF-8";
+        return std::nullopt;
+    }
     Reader reader(document);
     std::optional<Json> value = reader.document();
     if (!value && error != nullptr) *error = reader.error;

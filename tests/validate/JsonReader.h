@@ -1,5 +1,6 @@
 // A strict reader of JSON documents, for checking what `modhost validate --json` writes: it
-// refuses anything that is not well formed (trailing commas, bad escapes, control characters).
+// refuses anything that is not well formed (trailing commas, bad escapes, control characters,
+// bytes that are not UTF-8).
 #pragma once
 
 #include <optional>

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
+#include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "ValidateRun.h"
+#include "host/loader/Platform.h"
+#include "host/modhost/ValidateCommand.h"
 #include "host/validate/CheckList.h"
 
 namespace validatetest {
 namespace {
 constexpr int kUsageError = 2;
+// Far below what a run takes that waits out the time-out once per dependent check.
+constexpr double kQuickRunSeconds = 20;
 
 int lineOf(const ValidateRun& run, const std::string& start) {
     for (std::size_t i = 0; i < run.lines.size(); ++i) {
@@ -166,6 +173,198 @@ TEST(ValidateCommand, RunsInItsOwnProcessWhenAsked) {
     EXPECT_GE(lineOf(run, "PASS     pins.records"), 0) << run.output;
     EXPECT_GE(lineOf(run, "FAIL     processing.input-untouched (seed 8): "), 0) << run.output;
 }
+
+struct BrokenPropertiesCase {
+    const char* label;
+    const char* library;
+    const char* verdict; // of exports.properties
+    const char* saying;  // what every check that needs it says
+};
+
+const BrokenPropertiesCase kBrokenProperties[] = {
+    {"Crashing", FIXTURE_CRASHING_PROPERTIES_LIBRARY, "CRASH", "needs exports.properties, which crashed"},
+    {"Hanging", FIXTURE_HANGING_PROPERTIES_LIBRARY, "TIMEOUT", "needs exports.properties, which timed out"},
+};
+
+class BrokenProperties : public testing::TestWithParam<BrokenPropertiesCase> {};
+
+TEST_P(BrokenProperties, SkipEveryCheckThatNeedsThemAndEndSoon) {
+    const BrokenPropertiesCase& broken = GetParam();
+    const auto started = std::chrono::steady_clock::now();
+    const ValidateRun run = runValidate({broken.library, "--json", "--seed", "6", "--timeout", "2"});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took.count(), kQuickRunSeconds);
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::optional<Report> report = readReport(run.output);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->checks.size(), host::allChecks().size());
+    for (const ReportedCheck& check : report->checks) {
+        SCOPED_TRACE(check.name + ": " + check.detail);
+        if (check.name == "exports.entry-points" || check.name == "exports.make-module") {
+            EXPECT_EQ(check.verdict, "PASS");
+        } else if (check.name == "exports.properties") {
+            EXPECT_EQ(check.verdict, broken.verdict);
+        } else {
+            EXPECT_EQ(check.verdict, "SKIP");
+            EXPECT_EQ(check.detail, broken.saying);
+            EXPECT_EQ(check.blockedBy, "exports.properties");
+        }
+    }
+    EXPECT_EQ(report->failed, 1);
+    EXPECT_EQ(report->couldNotRun, static_cast<int>(host::allChecks().size()) - 3);
+}
+
+TEST_P(BrokenProperties, SayWhichChecksCouldNotRunInTheirLines) {
+    const ValidateRun run = runValidate({GetParam().library, "--seed", "6", "--timeout", "2"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_GE(lineOf(run, std::string("SKIP     pins.records: could not run: ") + GetParam().saying), 0)
+        << run.output;
+    const std::string skipped = std::to_string(host::allChecks().size() - 3);
+    EXPECT_EQ(run.lines.back(), "2 passed, 1 failed, " + skipped + " skipped (" + skipped + " could not run)")
+        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenProperties, testing::ValuesIn(kBrokenProperties),
+                         [](const testing::TestParamInfo<BrokenPropertiesCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(ValidateCommand, TimesTheCheckThatHangsByTheTimeOut) {
+    const std::optional<Report> report = readReport(
+        runValidate({FIXTURE_HANGING_PROPERTIES_LIBRARY, "--json", "--seed", "6", "--timeout", "1", "--only",
+                     "properties"})
+            .output);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->checks.size(), 1u);
+    EXPECT_GE(report->checks[0].milliseconds, 1000.0);
+}
+
+// The exit status against what the selected checks did.
+struct ExitCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    bool noneRan; // every selected check could not run
+};
+
+const ExitCase kExits[] = {
+    // A CI job that tested nothing must not pass.
+    {"NoLibraryOnlyProcessing", {"no-such-library.bin", "--only", "^processing\\."}, 1, true},
+    // No user-interface side: those checks do not apply, which is no failure.
+    {"ChecksThatDoNotApply", {RESCALER_LIBRARY, "--only", "^events\\.gui"}, 0, false},
+    {"Conforming", {FIXTURE_PLAIN_GAIN_LIBRARY}, 0, false},
+    {"OneCheckFails", {FIXTURE_INPUT_WRITER_LIBRARY}, 1, false},
+};
+
+class ValidateExit : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(ValidateExit, FailsUnlessEverySelectedCheckPassedOrDoesNotApply) {
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.insert(arguments.end(), {"--json", "--seed", "12"});
+    const ValidateRun run = runValidate(arguments);
+    EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.output;
+    const std::optional<Report> report = readReport(run.output);
+    ASSERT_TRUE(report);
+    ASSERT_FALSE(report->checks.empty());
+    EXPECT_EQ(report->couldNotRun, GetParam().noneRan ? static_cast<int>(report->checks.size()) : 0);
+    for (const ReportedCheck& check : report->checks) {
+        if (check.verdict == "SKIP") {
+            EXPECT_EQ(check.blockedBy.empty(), !GetParam().noneRan) << check.name;
+        }
+        // The time a check took, measured where it ran; no check that ran takes no time at all.
+        if (check.verdict == "PASS") {
+            EXPECT_GT(check.milliseconds, 0.0) << check.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ValidateExit, testing::ValuesIn(kExits),
+                         [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.label); });
+
+TEST(ValidateCommand, FindsALibraryByItsBareNameAndChecksThatFile) {
+    // As info and render take it: "plain_gain" for plain_gain.so (or .dll) in the current folder.
+    std::string bareName = FIXTURE_PLAIN_GAIN_LIBRARY;
+    bareName.resize(bareName.size() - std::string(host::kLibrarySuffix).size());
+    const ValidateRun run = runValidate({bareName, "--json", "--seed", "2"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const std::optional<Report> report = readReport(run.output);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->library, FIXTURE_PLAIN_GAIN_LIBRARY);
+    EXPECT_EQ(report->failed, 0);
+    EXPECT_EQ(report->couldNotRun, 0);
+    EXPECT_GT(report->passed, 0);
+}
+
+TEST(ValidateCommand, ListsTheChecksAsJson) {
+    const ValidateRun run = runValidate({"--list", "--json"});
+    EXPECT_EQ(run.exitStatus, 0);
+    std::string error;
+    const std::optional<Json> list = readJson(run.output, &error);
+    ASSERT_TRUE(list) << error << "\n" << run.output;
+    EXPECT_EQ(list->find("schemaVersion")->number, 1.0);
+    const Json* checks = list->find("checks");
+    ASSERT_TRUE(checks != nullptr && checks->items.size() == host::allChecks().size()) << run.output;
+    for (std::size_t i = 0; i < checks->items.size(); ++i) {
+        const host::CheckDefinition& check = host::allChecks()[i];
+        const Json& listed = checks->items[i];
+        EXPECT_EQ(listed.find("name")->text, check.name);
+        EXPECT_EQ(listed.find("description")->text, check.description);
+        std::vector<std::string> prerequisites;
+        for (const Json& name : listed.find("prerequisites")->items) prerequisites.push_back(name.text);
+        const std::vector<std::string_view> expected = host::prerequisitesOf(check);
+        EXPECT_EQ(prerequisites, std::vector<std::string>(expected.begin(), expected.end())) << check.name;
+    }
+}
+
+#ifdef FIXTURE_CHATTY_TEXTS_LIBRARY
+TEST(ValidateCommand, ReportsModuleTextsWithControlCharactersInValidJson) {
+    const ValidateRun run = runValidate({FIXTURE_CHATTY_TEXTS_LIBRARY, "--json", "--seed", "3", "--only", "^exports"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const std::optional<Report> report = readReport(run.output); // refuses raw control characters
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->checks.size(), 3u);
+    EXPECT_EQ(report->checks[1].detail, "\"Chatty \x1b[31mRed\x1b[0m\a Gain\"");
+}
+#endif
+
+// A stream that takes nothing, as standard output on a full disk.
+class FullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+struct UnwritableCase {
+    const char* label;
+    std::vector<std::string> arguments;
+};
+
+const UnwritableCase kUnwritable[] = {
+    {"Json", {FIXTURE_PLAIN_GAIN_LIBRARY, "--json"}},
+    {"Lines", {FIXTURE_PLAIN_GAIN_LIBRARY}},
+    // A failing check must not hide that nobody got to read about it.
+    {"FailingCheck", {FIXTURE_INPUT_WRITER_LIBRARY, "--only", "input-untouched"}},
+};
+
+class UnwritableOutput : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableOutput, EndsTheRunWithOneSentenceAndStatusOne) {
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.insert(arguments.end(), {"--in-process", "--seed", "1"});
+    FullDisk full;
+    std::ostream out(&full);
+    std::istringstream in;
+    std::ostringstream err;
+    const host::CommandIo io{in, out, err, false};
+    EXPECT_EQ(host::runValidateCommand(arguments, io), 1);
+    const std::string said = err.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("modhost: cannot write the results of validate to standard output", 0), 0u) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutput, testing::ValuesIn(kUnwritable),
+                         [](const testing::TestParamInfo<UnwritableCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace
 } // namespace validatetest

@@ -20,6 +20,18 @@ TEST(ValidateReport, LinesNameTheSeedOnlyWhereSomethingFailed) {
     EXPECT_EQ(host::resultLine({"a.b", Verdict::Timeout, "30 s", 1}, 7), "TIMEOUT  a.b (seed 7): 30 s");
 }
 
+TEST(ValidateReport, LinesTellACheckThatCouldNotRunFromOneThatDoesNotApply) {
+    EXPECT_EQ(host::resultLine({"a.b", Verdict::Skip, "needs x.y, which crashed", 0, "x.y"}, 7),
+              "SKIP     a.b: could not run: needs x.y, which crashed");
+    EXPECT_EQ(host::resultLine({"a.b", Verdict::Skip, "no audio pins", 0, ""}, 7), "SKIP     a.b: no audio pins");
+}
+
+TEST(ValidateReport, LinesPassNoControlCharacterToTheTerminal) {
+    const std::string line = host::resultLine(
+        {"a.b", Verdict::Crash, "killed; its last output: \x1b]0;owned\x07\x1b[2J\r\xff", 1}, 7);
+    EXPECT_EQ(line, "CRASH    a.b (seed 7): killed; its last output: \\x1b]0;owned\\x07\\x1b[2J\\x0d\\xff");
+}
+
 TEST(ValidateReport, CountsCrashesAndTimeOutsAsFailures) {
     const std::vector<CheckResult> results = {{"a", Verdict::Pass, "", 0},
                                               {"b", Verdict::Crash, "", 0},
@@ -52,7 +64,36 @@ TEST(ValidateReport, JsonStaysWellFormedWhateverTheDetailsHold) {
     EXPECT_EQ(read->find("passed")->number, 1.0);
 }
 
-TEST(ValidateReport, AnEmptyRunIsStillADocument) { EXPECT_TRUE(readJson(host::jsonReport("x.so", 0, {}))); }
+TEST(ValidateReport, JsonCarriesTheSchemaVersionAndWhatEachCheckTook) {
+    const std::vector<CheckResult> results = {{"a.b", Verdict::Pass, "", 12.345},
+                                              {"c.d", Verdict::Crash, "signal 11", 3.5},
+                                              {"e.f", Verdict::Skip, "needs c.d, which crashed", 0, "c.d"},
+                                              {"g.h", Verdict::Skip, "no audio pins", 0}};
+    const std::optional<Json> read = readJson(host::jsonReport("x.so", 42, results));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->find("schemaVersion")->number, 1.0);
+    EXPECT_EQ(read->find("skipped")->number, 2.0);
+    EXPECT_EQ(read->find("couldNotRun")->number, 1.0);
+    const Json& checks = *read->find("checks");
+    ASSERT_EQ(checks.items.size(), results.size());
+    EXPECT_DOUBLE_EQ(checks.items[0].find("milliseconds")->number, 12.345);
+    EXPECT_DOUBLE_EQ(checks.items[1].find("milliseconds")->number, 3.5);
+    for (const Json& check : checks.items) EXPECT_EQ(check.find("seed")->number, 42.0);
+    EXPECT_EQ(checks.items[0].find("blockedBy")->type, Json::Type::Null);
+    EXPECT_EQ(checks.items[2].find("blockedBy")->text, "c.d");
+    EXPECT_EQ(checks.items[3].find("blockedBy")->type, Json::Type::Null);
+}
+
+TEST(ValidateReport, CountsLineSaysHowManyCouldNotRun) {
+    const std::vector<CheckResult> results = {{"a", Verdict::Skip, "no plugs", 0},
+                                              {"b", Verdict::Skip, "needs a, which timed out", 0, "a"}};
+    EXPECT_EQ(host::countsLine(host::countResults(results)), "0 passed, 0 failed, 2 skipped (1 could not run)");
+}
+
+TEST(ValidateReport, AnEmptyRunIsStillADocument) {
+    EXPECT_TRUE(readJson(host::jsonReport("x.so", 0, {})));
+    EXPECT_TRUE(readJson(host::jsonCheckList({})));
+}
 
 } // namespace
 } // namespace validatetest

@@ -58,8 +58,10 @@ std::optional<Report> readReport(const std::string& output) {
     const std::optional<double> passed = numberMember(*document, "passed");
     const std::optional<double> failed = numberMember(*document, "failed");
     const std::optional<double> skipped = numberMember(*document, "skipped");
+    const std::optional<double> couldNotRun = numberMember(*document, "couldNotRun");
+    const std::optional<double> schemaVersion = numberMember(*document, "schemaVersion");
     if (document->type != Json::Type::Object || checks == nullptr || checks->type != Json::Type::Array ||
-        !library || !seed || !passed || !failed || !skipped) {
+        !library || !seed || !passed || !failed || !skipped || !couldNotRun || schemaVersion != 1.0) {
         ADD_FAILURE() << "the report lacks a member or has one of the wrong type:\n" << output;
         return std::nullopt;
     }
@@ -68,15 +70,20 @@ std::optional<Report> readReport(const std::string& output) {
     report.passed = static_cast<int>(*passed);
     report.failed = static_cast<int>(*failed);
     report.skipped = static_cast<int>(*skipped);
+    report.couldNotRun = static_cast<int>(*couldNotRun);
     for (const Json& check : checks->items) {
         const std::optional<std::string> name = textMember(check, "name");
         const std::optional<std::string> verdict = textMember(check, "verdict");
         const std::optional<std::string> detail = textMember(check, "detail");
-        if (!name || !verdict || !detail || !numberMember(check, "milliseconds")) {
-            ADD_FAILURE() << "a check of the report lacks a member:\n" << output;
+        const std::optional<double> milliseconds = numberMember(check, "milliseconds");
+        const Json* blockedBy = check.find("blockedBy");
+        const bool blockedByFits = blockedBy != nullptr && (blockedBy->type == Json::Type::Null ||
+                                                            blockedBy->type == Json::Type::String);
+        if (!name || !verdict || !detail || !milliseconds || !blockedByFits || numberMember(check, "seed") != seed) {
+            ADD_FAILURE() << "a check of the report lacks a member or has one of the wrong type:\n" << output;
             return std::nullopt;
         }
-        report.checks.push_back({*name, *verdict, *detail});
+        report.checks.push_back({*name, *verdict, *detail, blockedBy->text, *milliseconds});
     }
     return report;
 }

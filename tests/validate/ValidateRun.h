@@ -24,6 +24,8 @@ struct ReportedCheck {
     std::string name;
     std::string verdict;
     std::string detail;
+    std::string blockedBy; // empty for null
+    double milliseconds;
 };
 
 struct Report {
@@ -33,10 +35,11 @@ struct Report {
     int passed = -1;
     int failed = -1;
     int skipped = -1;
+    int couldNotRun = -1;
 };
 
 // The report of a --json run; nothing (and a test failure) when the output is not the
-// well-formed document of the expected shape.
+// well-formed document of the expected shape (schema version 1, every check with the run's seed).
 std::optional<Report> readReport(const std::string& output);
 
 } // namespace validatetest
