@@ -10,6 +10,11 @@ namespace host {
 namespace {
 std::uint32_t magicOf(ModuleKind kind) { return kind == ModuleKind::Audio ? kAudioHandleMagic : kGuiHandleMagic; }
 
+// For crash reports; an object made without a library (a test's own) has no path.
+const char* libraryName(const std::shared_ptr<const SharedLibrary>& code) {
+    return code != nullptr ? code->path().c_str() : "(an object made outside any library)";
+}
+
 const char* dispatchName(ModuleKind kind) {
     return kind == ModuleKind::Audio ? "the audio object's dispatch" : "the user-interface object's dispatch";
 }
@@ -71,7 +76,7 @@ HostResult ModuleObject::dispatchOpcode(int opcode, int index, int value, void* 
     const DispatchEntry entry = dispatchEntry();
     if (entry == nullptr) return 0;
     if (opcode == kOpenOpcode) opened = true;
-    const CallMarker call(code->path().c_str(), dispatchName(asked), opcode);
+    const CallMarker call(libraryName(code), dispatchName(asked), opcode);
     return entry(made, opcode, index, value, ptr, opt);
 }
 
@@ -83,14 +88,14 @@ ProcessFunction ModuleObject::processFunction() const {
 void ModuleObject::process(ProcessFunction function, int sampleOffset, int sampleCount) const {
     AudioModuleHandle* h = audio();
     if (h == nullptr || function == nullptr) return;
-    const CallMarker call(code->path().c_str(), "the process function");
+    const CallMarker call(libraryName(code), "the process function");
     function(h->object, sampleOffset, sampleCount);
 }
 
 void ModuleObject::deliver(Event* event) const {
     AudioModuleHandle* h = audio();
     if (h == nullptr || h->event == nullptr) return;
-    const CallMarker call(code->path().c_str(), "the event entry");
+    const CallMarker call(libraryName(code), "the event entry");
     h->event(h->object, event);
 }
 
@@ -106,7 +111,7 @@ HostResult ModuleObject::close() {
     callable = false;
     const std::shared_ptr<const SharedLibrary> keepLoaded = std::move(code); // until the close has returned
     if (entry == nullptr) return 0;
-    const char* library = keepLoaded->path().c_str();
+    const char* library = libraryName(keepLoaded);
     if (!opened) {
         const CallMarker call(library, dispatchName(asked), kOpenOpcode);
         entry(closing, kOpenOpcode, 0, 0, nullptr, 0.0f);
