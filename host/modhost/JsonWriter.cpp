@@ -1,5 +1,6 @@
 #include "JsonWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -80,6 +81,17 @@ void JsonWriter::value(float number) {
     }
     beforeValue();
     out << formatFloat(number);
+}
+
+void JsonWriter::value(double number) {
+    if (!std::isfinite(number)) {
+        value(static_cast<float>(number));
+        return;
+    }
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, number).ptr;
+    beforeValue();
+    out.write(text, end - text);
 }
 
 void JsonWriter::null() {

@@ -29,6 +29,8 @@ public:
     // The shortest number that reads back as the same float; infinities and NaN, which JSON
     // has no numbers for, as the strings "inf", "-inf" and "nan".
     void value(float number);
+    // The shortest number that reads back as the same double; non-finite ones as for floats.
+    void value(double number);
     void null();
     void textOrNull(const std::optional<std::string>& text);
     // Call once at the end: the closing newline.

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <istream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "CommandLine.h"
+#include "JsonWriter.h"
 #include "LibraryPath.h"
 #include "ListItems.h"
 #include "host/runtime/ModuleInstance.h"
@@ -20,6 +24,7 @@
 #include "SampleFileWriter.h"
 #include "SampleTable.h"
 #include "SignalGenerator.h"
+#include "StreamedSamples.h"
 
 namespace host {
 namespace {
@@ -39,8 +44,9 @@ constexpr std::string_view kSeconds = "--seconds";
 constexpr std::string_view kList = "--list";
 constexpr std::string_view kRows = "--rows";
 constexpr std::string_view kNoProgress = "--no-progress";
+constexpr std::string_view kJson = "--json";
+constexpr int kRenderSchemaVersion = 1;
 
-constexpr const char* kStandardOutput = "-";
 constexpr double kDefaultRate = 44100.0;
 constexpr double kDefaultSeconds = 1.0;
 constexpr int kDefaultBlock = 1024;
@@ -74,16 +80,21 @@ const std::string kDetails = std::string(
     "\n"
     "Files: the format follows the name unless --in-format/--format says otherwise:\n") +
     (soundFilesSupported()
-         ? "    .wav      WAV; to read, any format libsndfile knows (AIFF, FLAC, ...); written as\n"
-           "              mono 32-bit float\n"
+         ? "    .wav      WAV; to read, anything libsndfile knows (AIFF, RF64, W64, AU, CAF, ...);\n"
+           "              written as mono 32-bit float, RF64 past 4 GiB\n"
          : "    .wav      not in this build (it has no libsndfile): use .raw or .csv\n") +
     "    .raw .f32 raw little-endian 32-bit floats\n"
     "    .csv      text; render writes \"sample,seconds,input,output\" rows; reading takes the\n"
-    "              last column of each row, so one render's CSV feeds the next\n"
+    "              last field of each row (fields split by ';', else tab, else ','), skips a\n"
+    "              byte-order mark, blank and '#' rows, and a first row that is no number\n"
     "--in takes the file's sample rate unless --rate is given, and its length unless --seconds\n"
-    "is; past the file's end the input is silent and announced as static. --out - writes CSV\n"
-    "to standard output. An output file is written under a temporary name and renamed when\n"
-    "complete, so a failed render leaves nothing half-written.\n"
+    "is; past the file's end the input is silent and announced as static. The file is read as\n"
+    "the render goes. A file of several channels gives channel 1 unless --channel says.\n"
+    "--in - reads standard input and --out - writes standard output, as CSV unless\n"
+    "--in-format/--format says otherwise; from a pipe without --seconds the render runs to the\n"
+    "end of the input. WAV through a pipe goes through a temporary file (its header needs\n"
+    "seeking). An output file is written under a temporary name and renamed when complete, so\n"
+    "a failed render leaves nothing half-written.\n"
     "\n"
     "Without --out, a table of --rows evenly spaced samples is printed. A progress bar appears\n"
     "on standard error when it is a terminal and the render takes a while.\n"
@@ -99,14 +110,14 @@ const CommandSyntax kSyntax{
     "[--block N[@TIME]]... [--rate HZ] [--seconds S]",
     "Run a module over a signal, block by block, and write what comes out.",
     {
-        {kIn, "FILE", "read the input signal from FILE"},
+        {kIn, "FILE", "read the input signal from FILE, or from stdin with -"},
         {kInFormat, "FORMAT", "read FILE as wav, raw or csv, whatever its name"},
         {kChannel, "N", "the channel of a multi-channel FILE to use (default 1)"},
         {kSignal, "NAME", "generate the input: sine, ramp, noise, square, saw, step, silence"},
         {kFreq, "HZ", "frequency of sine, square and saw (default 440)"},
         {kRange, "LOW:HIGH", "the signal's two ends (default -1:1)"},
         {kSeed, "N", "seed of the noise signal (default 1)"},
-        {kOut, "FILE", "write the output to FILE (.wav, .raw, .csv), or CSV to stdout with -"},
+        {kOut, "FILE", "write the output to FILE (.wav, .raw, .csv), or to stdout with -"},
         {kFormat, "FORMAT", "write wav, raw or csv, whatever the file's name"},
         {kSet, "PIN=VALUE[@TIME]", "set an input or property pin, from the start or at TIME", true},
         {kBlock, "N[@TIME]", "block size (default 1024), or a new block size from TIME on", true},
@@ -115,6 +126,7 @@ const CommandSyntax kSyntax{
         {kList, "TEXT", "wire a list (\"a=1,b,c\") to the module's list output"},
         {kRows, "N", "rows of the table printed without --out (default 16)"},
         {kNoProgress, "", "never show a progress bar"},
+        {kJson, "", "print the summary and the table as one JSON document (without --out)"},
     },
     "LIBRARY",
     1,
@@ -251,9 +263,56 @@ void checkCombinations(const ParsedArguments& parsed) {
     if (parsed.has(kRows) && parsed.has(kOut)) {
         throw UsageError("--rows sets the table printed without --out; leave out one of them");
     }
+    if (parsed.has(kJson) && parsed.has(kOut)) {
+        throw UsageError("--json prints the table that render shows without --out; leave out one of them");
+    }
 }
 
-// Everything the command line asks for, checked, with the input file read: all of it before
+// Options that shape only some signals: given for another, they are said to do nothing.
+void warnAboutIdleOptions(const ParsedArguments& parsed, const SignalSettings& signal, std::ostream& err) {
+    if (parsed.has(kIn)) return; // refused above for a file
+    const std::string shape(signalShapeName(signal.shape));
+    const bool periodic = signal.shape == SignalShape::Sine || signal.shape == SignalShape::Square ||
+                          signal.shape == SignalShape::Saw;
+    if (parsed.has(kSeed) && signal.shape != SignalShape::Noise) {
+        err << "modhost: warning: --seed seeds only the noise signal, so it does nothing for " << shape << '\n';
+    }
+    if (parsed.has(kFreq) && !periodic) {
+        err << "modhost: warning: --freq sets only sine, square and saw, so it does nothing for " << shape << '\n';
+    }
+    if (parsed.has(kRange) && signal.shape == SignalShape::Silence) {
+        err << "modhost: warning: --range does nothing for silence\n";
+    }
+}
+
+// Timed changes at or after the last sample were never made: said so, rather than dropped.
+void warnAboutChangesAfterTheEnd(const RenderPlan& plan, const PinTable& pins, const RenderSummary& summary,
+                                 std::ostream& err) {
+    const auto when = [&](std::int64_t sample) {
+        return formatDouble(static_cast<double>(sample) / plan.sampleRate) + " s (sample " + std::to_string(sample) + ")";
+    };
+    const std::string end = "the render's end at " + when(summary.samples);
+    for (const PinAssignment& setting : plan.settings) {
+        const std::int64_t at = setting.at.sampleAt(plan.sampleRate);
+        if (!setting.timed || at < summary.samples) continue;
+        err << "modhost: warning: the change of " << pinLabel(pins[setting.pin]) << " to " << setting.text << " at "
+            << when(at) << " comes after " << end << ", so it was not made\n";
+    }
+    for (const BlockSizeChange& change : plan.blockChanges) {
+        if (change.atSample < summary.samples) continue;
+        err << "modhost: warning: the block size " << change.size << " from " << when(change.atSample)
+            << " comes after " << end << ", so it was not used\n";
+    }
+}
+
+// "1024", or "1024, then 64" when the size changed.
+std::string blockSizesText(const std::vector<int>& sizes) {
+    std::string text;
+    for (std::size_t i = 0; i < sizes.size(); ++i) text += (i == 0 ? "" : ", then ") + std::to_string(sizes[i]);
+    return text;
+}
+
+// Everything the command line asks for, checked, with the input file opened: all of it before
 // the library is touched.
 struct RenderRequest {
     SignalSettings signal;
@@ -262,12 +321,13 @@ struct RenderRequest {
     std::optional<std::string> listText;
     std::optional<std::string> outPath;
     SampleFileFormat outFormat = SampleFileFormat::Csv;
-    std::optional<LoadedSamples> loaded;
+    std::unique_ptr<SampleFileReader> input; // read as the render goes
     double rate = kDefaultRate;
     std::int64_t total = 0;
+    bool untilInputEnds = false; // a pipe of unknown length without --seconds; total is the most
 };
 
-RenderRequest readRequest(const ParsedArguments& parsed) {
+RenderRequest readRequest(const ParsedArguments& parsed, std::istream& standardInput) {
     checkCombinations(parsed);
     RenderRequest request;
     request.signal = parseSignal(parsed);
@@ -279,32 +339,35 @@ RenderRequest readRequest(const ParsedArguments& parsed) {
 
     request.outPath = parsed.value(kOut);
     if (request.outPath) {
-        const bool toStandardOutput = *request.outPath == kStandardOutput;
         request.outFormat = parsed.value(kFormat) ? formatNamed(*parsed.value(kFormat), "--format")
-                            : toStandardOutput    ? SampleFileFormat::Csv
                                                   : formatForOutput(*request.outPath);
-        if (toStandardOutput && request.outFormat != SampleFileFormat::Csv) {
-            throw UsageError("only CSV goes to standard output; write --out - without --format, or name a file");
-        }
         requireSupported(request.outFormat, *request.outPath);
     }
     if (const auto inPath = parsed.value(kIn)) {
         const SampleFileFormat format =
             parsed.value(kInFormat) ? formatNamed(*parsed.value(kInFormat), "--in-format") : formatForInput(*inPath);
-        request.loaded = readSampleFile(*inPath, format, channel);
+        request.input = openSampleFile(*inPath, format, channel, standardInput);
     }
-    const LoadedSamples* loaded = request.loaded ? &*request.loaded : nullptr;
+    const SampleFileInfo* input = request.input ? &request.input->info() : nullptr;
     if (parsed.has(kRate)) {
         request.rate = positiveNumber(parsed, kRate, kDefaultRate, kMaxRate, "48000");
-    } else if (loaded != nullptr && loaded->sampleRate) {
-        request.rate = *loaded->sampleRate;
+    } else if (input != nullptr && input->sampleRate) {
+        request.rate = *input->sampleRate;
     }
-    if (parsed.has(kSeconds) || loaded == nullptr) {
+    if (parsed.has(kSeconds) || input == nullptr) {
         const double samples = positiveNumber(parsed, kSeconds, kDefaultSeconds, INFINITY, "2.5") * request.rate;
         request.total = samples > static_cast<double>(kMaxSamples) ? kMaxSamples + 1
                                                                    : std::max<std::int64_t>(1, std::llround(samples));
+    } else if (input->frames) {
+        request.total = *input->frames;
     } else {
-        request.total = static_cast<std::int64_t>(loaded->samples.size());
+        if (!request.outPath) {
+            throw UsageError("the table printed without --out picks its rows from the render's length, which " +
+                             std::string(*parsed.value(kIn) == kStandardStream ? "standard input" : "a pipe") +
+                             " does not tell; give --seconds or --out");
+        }
+        request.total = kMaxSamples;
+        request.untilInputEnds = true;
     }
     if (request.total > kMaxSamples) {
         throw UsageError("the render would be longer than the " + std::to_string(kMaxSamples) +
@@ -313,8 +376,33 @@ RenderRequest readRequest(const ParsedArguments& parsed) {
     return request;
 }
 
+std::string toUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Sound files need to seek to finish their header, which a pipe cannot: such an output is made
+// in a temporary file and copied to standard output once complete.
+void copyToStandardOutput(AtomicFile& finished, std::ostream& out) {
+    std::iostream& file = finished.stream();
+    file.flush();
+    file.seekg(0);
+    std::vector<char> buffer(1 << 16);
+    while (file) {
+        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.write(buffer.data(), file.gcount());
+    }
+    out.flush();
+    if (!out.good()) {
+        throw HostError("cannot write to standard output: writing failed (was the pipe closed?); check what reads it");
+    }
+}
+
 int run(const ParsedArguments& parsed, const CommandIo& io) {
-    RenderRequest request = readRequest(parsed);
+    RenderRequest request = readRequest(parsed, io.in);
+    if (request.input) {
+        for (const std::string& note : request.input->info().notes) io.err << "modhost: " << note << "\n";
+    }
     const double rate = request.rate;
     const std::int64_t total = request.total;
 
@@ -322,6 +410,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     RenderPlan plan;
     plan.sampleRate = rate;
     plan.totalSamples = total;
+    plan.untilInputEnds = request.untilInputEnds;
     plan.blockSize = request.blocks.initial;
     for (const auto& [time, size] : request.blocks.changes) plan.blockChanges.push_back({time.sampleAt(rate), size});
     InstanceOptions options;
@@ -341,30 +430,78 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     }
 
     std::unique_ptr<SampleSource> source;
-    if (request.loaded) {
-        source = std::make_unique<RecordedSamples>(std::move(request.loaded->samples));
+    if (request.input) {
+        source = std::make_unique<StreamedSamples>(std::move(request.input));
     } else {
         source = std::make_unique<SignalGenerator>(request.signal, rate, total);
     }
-    const std::string what = library.displayName() + ": " + describeSource(parsed, request.signal) + " into " +
-                             pinLabel(instance.pins()[renderer.drivenPin()]) + ", " +
-                             pinLabel(instance.pins()[renderer.recordedPin()]) + " recorded; " + std::to_string(total) +
-                             " samples (" + formatDouble(static_cast<double>(total) / rate) + " s) at " +
-                             formatDouble(rate) + " Hz in blocks of " + std::to_string(request.blocks.initial) +
-                             (renderer.mode() == RenderMode::Control ? ", one value per block" : "");
-    ProgressBar progress(io.err, io.errIsTerminal && !parsed.has(kNoProgress), total, "rendering");
+    // What really happened, so only once the render has run: a pipe's length, the block sizes.
+    const auto describe = [&](const RenderSummary& summary) {
+        return library.displayName() + ": " + describeSource(parsed, request.signal) + " into " +
+               pinLabel(instance.pins()[renderer.drivenPin()]) + ", " +
+               pinLabel(instance.pins()[renderer.recordedPin()]) + " recorded; " + std::to_string(summary.samples) +
+               " samples (" + formatDouble(static_cast<double>(summary.samples) / rate) + " s) at " +
+               formatDouble(rate) + " Hz in blocks of " + blockSizesText(summary.blockSizes) +
+               (renderer.mode() == RenderMode::Control ? ", one value per block" : "");
+    };
+    warnAboutIdleOptions(parsed, request.signal, io.err);
+    // No bar for a render whose end nobody knows.
+    ProgressBar progress(io.err, io.errIsTerminal && !parsed.has(kNoProgress) && !request.untilInputEnds, total,
+                         "rendering");
 
     if (!request.outPath) {
         SampleTable table(total, request.rows, rate);
-        renderer.run(*source, table, &progress);
+        const RenderSummary summary = renderer.run(*source, table, &progress);
         progress.finish();
-        io.out << what << "\n\n";
-        table.print(io.out);
+        warnAboutChangesAfterTheEnd(plan, instance.pins(), summary, io.err);
+        if (!parsed.has(kJson)) {
+            io.out << describe(summary) << "\n\n";
+            table.print(io.out);
+            return static_cast<int>(kExitOk);
+        }
+        JsonWriter json(io.out);
+        json.beginObject();
+        json.key("schemaVersion");
+        json.value(kRenderSchemaVersion);
+        json.key("module");
+        json.value(library.displayName());
+        json.key("source");
+        json.value(describeSource(parsed, request.signal));
+        json.key("drivenPin");
+        json.value(instance.pins()[renderer.drivenPin()].name);
+        json.key("recordedPin");
+        json.value(instance.pins()[renderer.recordedPin()].name);
+        json.key("mode");
+        json.value(renderer.mode() == RenderMode::Control ? "control" : "audio");
+        json.key("sampleRate");
+        json.value(rate);
+        json.key("samples");
+        json.value(summary.samples);
+        json.key("blockSizes");
+        json.beginArray();
+        for (const int size : summary.blockSizes) json.value(size);
+        json.endArray();
+        json.key("processCalls");
+        json.value(summary.processCalls);
+        table.writeJson(json);
+        json.endObject();
+        json.finish();
         return static_cast<int>(kExitOk);
     }
-    if (*request.outPath == kStandardOutput) {
-        const std::unique_ptr<SampleSink> writer = makeCsvWriter(io.byteOut(), rate);
-        renderer.run(*source, *writer, &progress);
+    if (*request.outPath == kStandardStream) {
+        if (request.outFormat != SampleFileFormat::Sound) {
+            const std::unique_ptr<SampleSink> writer = makeStreamWriter(request.outFormat, io.byteOut(), rate, "-");
+            warnAboutChangesAfterTheEnd(plan, instance.pins(), renderer.run(*source, *writer, &progress), io.err);
+            return static_cast<int>(kExitOk);
+        }
+        AtomicFile spool(toUtf8(std::filesystem::temp_directory_path() / "modhost-standard-output.wav"));
+        {
+            const std::unique_ptr<SampleSink> writer =
+                makeSampleWriter(request.outFormat, spool.stream(), rate, spool.path());
+            warnAboutChangesAfterTheEnd(plan, instance.pins(), renderer.run(*source, *writer, &progress), io.err);
+        }
+        progress.finish();
+        copyToStandardOutput(spool, io.byteOut());
         return static_cast<int>(kExitOk);
     }
     // Created only now, so that every mistake above leaves the file system alone.
@@ -376,7 +513,8 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     }();
     file.commit();
     progress.finish();
-    io.out << what << "\nwrote " << summary.samples << " samples to '" << *request.outPath << "' ("
+    warnAboutChangesAfterTheEnd(plan, instance.pins(), summary, io.err);
+    io.out << describe(summary) << "\nwrote " << summary.samples << " samples to '" << *request.outPath << "' ("
            << formatName(request.outFormat) << ")\n";
     return static_cast<int>(kExitOk);
 }

@@ -68,7 +68,7 @@ RenderSummary Renderer::run(const SampleSource& input, SampleSink& sink, Progres
     if (block != capacity) instance.setBlockSize(block);
 
     const bool audio = renderMode == RenderMode::Audio;
-    bool inputStreaming = audio && input.length() > 0;
+    bool inputStreaming = audio && (input.length() > 0 || !input.lengthKnown());
     if (inputStreaming) instance.announce(driven, kPlugStreaming);
 
     std::vector<float> heard(static_cast<std::size_t>(capacity));  // the input before the module saw it
@@ -82,6 +82,7 @@ RenderSummary Renderer::run(const SampleSource& input, SampleSink& sink, Progres
     float lastControlInput = 0.0f;
 
     RenderSummary summary;
+    summary.blockSizes.reserve(plan.blockChanges.size() + 1);
     const std::int64_t callsBefore = instance.audio().processCalls();
     std::int64_t position = 0;
     while (position < plan.totalSamples) {
@@ -93,7 +94,18 @@ RenderSummary Renderer::run(const SampleSource& input, SampleSink& sink, Progres
             block = size;
             instance.setBlockSize(block);
         }
-        const int n = static_cast<int>(std::min<std::int64_t>(block, plan.totalSamples - position));
+        if (std::find(summary.blockSizes.begin(), summary.blockSizes.end(), block) == summary.blockSizes.end()) {
+            summary.blockSizes.push_back(block); // a handful at most: reserved before the loop
+        }
+        int n = static_cast<int>(std::min<std::int64_t>(block, plan.totalSamples - position));
+        // The input first: an input that ends here shortens the block (or ends the render).
+        const std::span<float> driving = audio ? instance.audioBuffer(driven) : std::span<float>(heard);
+        input.fill(position, driving.first(static_cast<std::size_t>(n)));
+        if (plan.untilInputEnds) {
+            const std::int64_t left = input.length() - position;
+            if (left <= 0) break;
+            n = static_cast<int>(std::min<std::int64_t>(n, left));
+        }
         const std::span<float> heardBlock(heard.data(), static_cast<std::size_t>(n));
 
         for (const auto& [pin, value] : refills) {
@@ -120,15 +132,13 @@ RenderSummary Renderer::run(const SampleSource& input, SampleSink& sink, Progres
 
         if (audio) {
             std::span<float> samples = instance.audioBuffer(driven).first(static_cast<std::size_t>(n));
-            input.fill(position, samples);
             if (inputStreaming && position >= input.length()) {
                 instance.announce(driven, kPlugStatic);
                 inputStreaming = false;
             }
             std::copy(samples.begin(), samples.end(), heardBlock.begin());
         } else {
-            float value = 0.0f;
-            input.fill(position, std::span<float>(&value, 1));
+            const float value = heardBlock.front();
             if (firstControlValue || std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(lastControlInput)) {
                 instance.setFloat(driven, value);
                 lastControlInput = value;

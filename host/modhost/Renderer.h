@@ -27,6 +27,9 @@ struct BlockSizeChange {
 struct RenderPlan {
     double sampleRate = 44100.0;
     std::int64_t totalSamples = 0;
+    // For an input whose length is not known (a pipe): the render stops where the input ends,
+    // after at most totalSamples.
+    bool untilInputEnds = false;
     int blockSize = 1024; // at the start
     std::vector<BlockSizeChange> blockChanges;
     // Untimed settings are made before the first block, in the order given. A timed change of
@@ -48,6 +51,9 @@ struct RenderSummary {
     std::int64_t samples = 0;
     long blocks = 0;
     std::int64_t processCalls = 0; // fewer than blocks when the module asked to sleep
+    // Every block size the module was told, in the order first told (a block that the end of
+    // the render cuts short does not count).
+    std::vector<int> blockSizes;
 };
 
 class Renderer {

@@ -45,6 +45,7 @@ SampleFileFormat formatNamed(const std::string& name, const std::string& option)
 }
 
 SampleFileFormat formatForInput(const std::string& path) {
+    if (path == kStandardStream) return SampleFileFormat::Csv;
     if (const auto format = formatForExtension(lowerExtension(path))) return *format;
     if (soundFilesSupported()) return SampleFileFormat::Sound;
     throw UsageError("cannot tell the format of '" + path + "' from its name; " + offeredFormats() +
@@ -52,6 +53,7 @@ SampleFileFormat formatForInput(const std::string& path) {
 }
 
 SampleFileFormat formatForOutput(const std::string& path) {
+    if (path == kStandardStream) return SampleFileFormat::Csv;
     if (const auto format = formatForExtension(lowerExtension(path))) return *format;
     throw UsageError("cannot tell which format to write to '" + path + "' from its name; " + offeredFormats() +
                      ", or give --format");

@@ -1,6 +1,6 @@
 // The file formats render reads and writes, and which of them this build offers: WAV (and, to
-// read, anything else libsndfile knows) only where libsndfile was found at build time; raw
-// 32-bit floats and CSV everywhere.
+// read, anything else libsndfile knows) where libsndfile was found at build time (both of our
+// builds have it); raw 32-bit floats and CSV everywhere. "-" names standard input or output.
 #pragma once
 
 #include <optional>
@@ -15,6 +15,9 @@ enum class SampleFileFormat {
     Csv,   // text: one row per sample
 };
 
+// The name of standard input (for --in) and standard output (for --out).
+inline constexpr std::string_view kStandardStream = "-";
+
 // True when this modhost was built with libsndfile.
 bool soundFilesSupported();
 
@@ -23,7 +26,7 @@ SampleFileFormat formatNamed(const std::string& name, const std::string& option)
 
 // The format by file name ending: .wav .wave (Sound), .raw .f32 (Raw), .csv .txt (Csv). Other
 // endings read as Sound when libsndfile is there (it looks at the content) and are refused
-// otherwise; to write, they are refused. Throws UsageError.
+// otherwise; to write, they are refused. "-" (a pipe has no name) is CSV. Throws UsageError.
 SampleFileFormat formatForInput(const std::string& path);
 SampleFileFormat formatForOutput(const std::string& path);
 

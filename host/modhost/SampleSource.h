@@ -3,28 +3,20 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace host {
 
 class SampleSource {
 public:
     virtual ~SampleSource() = default;
-    // Samples [first, first + out.size()); silence past the end.
+    // Samples [first, first + out.size()); silence past the end. The renderer asks in order,
+    // which a file read as the render goes relies on (StreamedSamples).
     virtual void fill(std::int64_t first, std::span<float> out) const = 0;
     // How many samples the source really has; past them the input counts as static.
     virtual std::int64_t length() const = 0;
-};
-
-// Samples read from a file, held in memory.
-class RecordedSamples : public SampleSource {
-public:
-    explicit RecordedSamples(std::vector<float> samples) : data(std::move(samples)) {}
-    void fill(std::int64_t first, std::span<float> out) const override;
-    std::int64_t length() const override { return static_cast<std::int64_t>(data.size()); }
-
-private:
-    std::vector<float> data;
+    // False for a pipe: its length() is then the samples read so far, and the whole length
+    // once fill has met the end.
+    virtual bool lengthKnown() const { return true; }
 };
 
 } // namespace host

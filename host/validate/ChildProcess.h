@@ -18,8 +18,11 @@ struct ChildExit {
 class ChildProcess {
 public:
     // Starts `program` with `arguments` (not counting the program itself), standard input
-    // empty, standard output and error both into one pipe. Throws HostError when it cannot.
-    ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+    // empty, standard output and error both into one pipe; or, given `standardOutputFile`,
+    // standard output into that file (made empty first) and only standard error into the pipe.
+    // Throws HostError when it cannot.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& standardOutputFile = {});
     ~ChildProcess(); // kills the process if it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -28,6 +31,9 @@ public:
     // process has ended and everything it wrote has been read.
     bool read(std::string& into, int milliseconds);
     void kill();
+    // Asks the process to stop as Ctrl-C does (SIGINT); POSIX only, a no-op on Windows, where
+    // a process without a console of its own cannot be sent one.
+    void interrupt();
     // Waits for the end (after read() answered false, or after kill()).
     ChildExit wait();
 

@@ -26,7 +26,8 @@ struct ChildProcess::System {
     int waitStatus = 0;
 };
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& standardOutputFile)
     : system(std::make_unique<System>()) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -35,7 +36,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    if (standardOutputFile.empty()) {
+        ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    } else {
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, standardOutputFile.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
 
     std::vector<char*> argv;
@@ -78,6 +84,10 @@ bool ChildProcess::read(std::string& into, int milliseconds) {
 
 void ChildProcess::kill() {
     if (system->pid > 0 && !system->reaped) ::kill(system->pid, SIGKILL);
+}
+
+void ChildProcess::interrupt() {
+    if (system->pid > 0 && !system->reaped) ::kill(system->pid, SIGINT);
 }
 
 ChildExit ChildProcess::wait() {

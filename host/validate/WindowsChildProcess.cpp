@@ -93,7 +93,8 @@ struct ChildProcess::System {
     bool waited = false;
 };
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& standardOutputFile)
     : system(std::make_unique<System>()) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr;
@@ -105,6 +106,17 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     HANDLE nothing = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                    OPEN_EXISTING, 0, nullptr);
+    HANDLE outputFile = INVALID_HANDLE_VALUE;
+    if (!standardOutputFile.empty()) {
+        outputFile = ::CreateFileW(toWide(standardOutputFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (outputFile == INVALID_HANDLE_VALUE) {
+            ::CloseHandle(readEnd);
+            ::CloseHandle(writeEnd);
+            if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
+            throw HostError("cannot make '" + standardOutputFile + "' for a child process's output");
+        }
+    }
 
     const std::wstring wideProgram = toWide(program);
     std::wstring line;
@@ -115,7 +127,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nothing;
-    startup.hStdOutput = writeEnd;
+    startup.hStdOutput = outputFile != INVALID_HANDLE_VALUE ? outputFile : writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION started{};
     const BOOL ok = ::CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE,
@@ -123,6 +135,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     const DWORD error = ::GetLastError();
     ::CloseHandle(writeEnd);
     if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
+    if (outputFile != INVALID_HANDLE_VALUE) ::CloseHandle(outputFile);
     if (!ok) {
         ::CloseHandle(readEnd);
         throw HostError("cannot start '" + program + "' (Windows error " + std::to_string(error) + ")");
@@ -170,6 +183,8 @@ bool ChildProcess::read(std::string& into, int milliseconds) {
 void ChildProcess::kill() {
     if (system->process != nullptr && !system->waited) ::TerminateProcess(system->process, 1);
 }
+
+void ChildProcess::interrupt() {}
 
 ChildExit ChildProcess::wait() {
     ::WaitForSingleObject(system->process, INFINITE);

@@ -162,8 +162,9 @@ const BadInput kBadInputs[] = {
      "--freq shapes a generated signal, but --in reads a file"},
     {"ChannelWithoutFile", &host::runRenderCommand, {"$R", "--channel", "2"}, kUsage, "--channel applies to --in FILE"},
     {"FormatWithoutOut", &host::runRenderCommand, {"$R", "--format", "csv"}, kUsage, "--format applies to --out FILE"},
-    {"RawToStandardOutput", &host::runRenderCommand, {"$R", "--out", "-", "--format", "raw"}, kUsage,
-     "only CSV goes to standard output"},
+    {"TableFromAPipe", &host::runRenderCommand, {"$R", "--in", "-"}, kUsage, "give --seconds or --out", "1\n2\n"},
+    {"EmptyPipe", &host::runRenderCommand, {"$R", "--in", "-", "--in-format", "raw", "--out", "-", "--format", "raw"},
+     kFailure, "cannot read standard input as audio: it holds no samples"},
 
     // Output paths that cannot be written.
     {"UnknownOutputEnding", &host::runRenderCommand, {"$R", "--out", "$T/out.mp3"}, kUsage,

@@ -1,0 +1,125 @@
+// modhost as a process, where it meets what no function call shows: a module that crashes or
+// prints, standard output that cannot be written, an interruption. Each run says one sentence
+// on standard error, exits with the documented code and leaves no file behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+#include "host/loader/Platform.h"
+#include "host/modhost/ExitCode.h"
+#include "host/validate/ChildProcess.h"
+
+namespace {
+constexpr int kReadMilliseconds = 50;
+
+struct ProgramRun {
+    host::ChildExit exit;
+    std::string out; // standard output, byte for byte
+    std::string err;
+};
+
+std::string modhostProgram() { return host::joinPath(host::executableDirectory(), MODHOST_PROGRAM); }
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(clitest::fromUtf8(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs modhost with standard error captured and standard output into `outFile`; `whileRunning`
+// is called again and again while the process runs.
+template <class WhileRunning>
+ProgramRun runModhost(const std::vector<std::string>& arguments, WhileRunning&& whileRunning,
+                      const std::string& outFile) {
+    ProgramRun run;
+    host::ChildProcess child(modhostProgram(), arguments, outFile);
+    while (child.read(run.err, kReadMilliseconds)) whileRunning(child);
+    run.exit = child.wait();
+    return run;
+}
+
+ProgramRun runModhost(const std::vector<std::string>& arguments) {
+    const clitest::ScratchFolder output;
+    ProgramRun run = runModhost(arguments, [](host::ChildProcess&) {}, output.path("stdout"));
+    run.out = readAll(output.path("stdout"));
+    return run;
+}
+
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+#ifdef FIXTURE_CRASHING_PROCESS_LIBRARY
+TEST(Program, AModuleCrashingMidRenderIsNamedAndLeavesNoFile) {
+    const clitest::ScratchFolder scratch;
+    for (const char* output : {"out.wav", "out.csv", "out.raw"}) {
+        const ProgramRun run =
+            runModhost({"render", FIXTURE_CRASHING_PROCESS_LIBRARY, "--seconds", "1", "--out", scratch.path(output)});
+        EXPECT_FALSE(run.exit.crashed) << run.exit.description;
+        EXPECT_EQ(run.exit.status, host::kExitModuleCrashed) << run.err;
+        EXPECT_EQ(run.err.rfind("modhost: the module library '", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("crashing_process"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("' crashed in the process function with "), std::string::npos) << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "a file was left behind for " << output;
+    }
+}
+#endif
+
+#ifdef FIXTURE_CHATTY_TEXTS_LIBRARY
+// What a module prints goes to standard error; its texts reach standard output only made safe.
+TEST(Program, AModulesOwnOutputAndControlCharactersStayOutOfStandardOutput) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"info", FIXTURE_CHATTY_TEXTS_LIBRARY, "--json"},
+          std::vector<std::string>{"info", FIXTURE_CHATTY_TEXTS_LIBRARY},
+          std::vector<std::string>{"render", FIXTURE_CHATTY_TEXTS_LIBRARY, "--seconds", "0.01", "--rows", "2"}}) {
+        const ProgramRun run = runModhost(arguments);
+        EXPECT_EQ(run.exit.status, host::kExitOk) << run.err;
+        EXPECT_NE(run.err.find("chatty_texts: loaded"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("chatty_texts:"), std::string::npos) << run.out;
+        const bool control = std::any_of(run.out.begin(), run.out.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && c != '\n' && c != '\r' && c != '\t') || byte == 0x7F;
+        });
+        EXPECT_FALSE(control) << arguments[0] << ": " << run.out;
+    }
+}
+#endif
+
+#ifndef _WIN32
+TEST(Program, StandardOutputThatCannotBeWrittenIsAFailure) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"info", RESCALER_LIBRARY, "--json"}, std::vector<std::string>{"--help"},
+          std::vector<std::string>{"choose", FLOAT_TO_LIST_LIBRARY, "--list", "a,b", "1", "2"},
+          std::vector<std::string>{"render", RESCALER_LIBRARY, "--seconds", "0.1", "--out", "-"}}) {
+        const ProgramRun run = runModhost(arguments, [](host::ChildProcess&) {}, "/dev/full");
+        EXPECT_EQ(run.exit.status, host::kExitFailure) << arguments[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    }
+}
+
+TEST(Program, AnInterruptedRenderEndsByItsSignalAndLeavesNoFile) {
+    const clitest::ScratchFolder scratch;
+    const clitest::ScratchFolder output;
+    bool interrupted = false;
+    const ProgramRun run = runModhost(
+        {"render", RESCALER_LIBRARY, "--seconds", "20000", "--out", scratch.path("long.raw")},
+        [&](host::ChildProcess& child) {
+            // Once the temporary file is there, the render is under way.
+            if (interrupted || scratch.names().empty()) return;
+            child.interrupt();
+            interrupted = true;
+        },
+        output.path("stdout"));
+    EXPECT_TRUE(interrupted);
+    EXPECT_TRUE(run.exit.crashed) << run.exit.description; // ended by the signal, as the shell expects
+    EXPECT_EQ(run.exit.status, SIGINT) << run.exit.description;
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "a temporary file was left behind";
+}
+#endif
+
+} // namespace
