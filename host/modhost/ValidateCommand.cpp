@@ -51,8 +51,12 @@ const CommandSyntax kSyntax{
     "LIBRARY",
     0,
     1,
-    "'modhost validate --list' lists the checks. Every line says PASS, FAIL, CRASH, TIMEOUT or SKIP; a failing line carries its seed, so\n"
-    "--seed N --only NAME reproduces\nit. The exit status is 0 only when nothing failed.\n",
+    "'modhost validate --list' lists the checks (--list --json for tools). Every line says PASS,\n"
+    "FAIL, CRASH, TIMEOUT or SKIP; a failing line carries its seed, so --seed N --only NAME\n"
+    "reproduces it. A SKIP is either a check that does not apply to the library (no\n"
+    "user-interface side) or one that could not run because a check it needs crashed, hung or\n"
+    "could not load the library. The exit status is 0 only when nothing failed and nothing\n"
+    "could not run.\n",
 };
 
 struct ValidateOptions {
@@ -86,6 +90,10 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
     options.library = options.childChecks ? parsed.positionals()[0] : resolveLibraryPath(parsed.positionals()[0]);
     options.json = parsed.has(kJson);
     options.inProcess = parsed.has(kInProcess);
+    if (options.inProcess && parsed.has(kTimeout)) {
+        throw UsageError("--timeout limits checks run in child processes, but --in-process runs them here, where "
+                         "nothing can stop a hung check; leave out one of them");
+    }
     if (const auto text = parsed.value(kSeed)) {
         options.seed = readNumber(*text);
         if (!options.seed) throw UsageError("the seed '" + *text + "' is not a whole number from 0 to 18446744073709551615");

@@ -84,4 +84,33 @@ TEST(ChooseCommand, TakesTheLongestListTheModuleReads) {
     EXPECT_EQ(collapsedLines(result.out), std::vector<std::string>{"332 332 \"ab\""});
 }
 
+// The document for tools: the same choices, every float exact, an item nobody has as null.
+TEST(ChooseCommand, WritesOneJsonDocumentForTools) {
+    const auto result = run(&host::runChooseCommand, {FLOAT_TO_LIST_LIBRARY, "--list", "a=10,\"q\"=20", "--json",
+                                                      "--set", "Check For Valid Choice=off", "--", "20.5", "1e30", "-inf"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::string expectedChoices = R"("choices": [
+    {
+      "float": 20.5,
+      "value": 20,
+      "item": "\"q\""
+    },
+    {
+      "float": 1e+30,
+      "value": 0,
+      "item": null
+    },
+    {
+      "float": "-inf",
+      "value": 0,
+      "item": null
+    }
+  ]
+}
+)";
+    EXPECT_EQ(result.out.rfind("{\n  \"schemaVersion\": 1,\n  \"module\": \"Zorlo Tarnel\",", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\"listText\": \"a=10,\\\"q\\\"=20\""), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(expectedChoices), std::string::npos) << result.out;
+}
+
 } // namespace

@@ -93,6 +93,7 @@ const UsageCase kUsageCases[] = {
     {"BadExpression", {"a.so", "--only", "(["}, "is not a regular expression"},
     {"NothingMatches", {"a.so", "--only", "no-such-check"}, "no check matches"},
     {"ZeroTimeout", {"a.so", "--timeout", "0"}, "the time-out '0'"},
+    {"TimeoutInProcess", {"a.so", "--in-process", "--timeout", "5"}, "--timeout limits checks run in child processes"},
 };
 
 class ValidateUsage : public testing::TestWithParam<UsageCase> {};
