@@ -10,22 +10,26 @@
 #include <regex>
 #include <vector>
 
-#include "host/validate/CheckList.h"
-#include "host/validate/CheckRunner.h"
-#include "host/validate/ChildProcess.h"
-#include "host/loader/SafeText.h"
-#include "host/validate/SeededRandom.h"
-#include "host/validate/ValidateReport.h"
+#include "AtomicFile.h"
 #include "CommandLine.h"
 #include "ExitCode.h"
 #include "LibraryPath.h"
 #include "UsageError.h"
+#include "host/loader/SafeText.h"
+#include "host/validate/CheckList.h"
+#include "host/validate/CheckRunner.h"
+#include "host/validate/ChildProcess.h"
+#include "host/validate/JunitReport.h"
+#include "host/validate/SeededRandom.h"
+#include "host/validate/ValidateReport.h"
 
 namespace host {
 namespace {
 constexpr int kDefaultTimeoutSeconds = 30;
 constexpr int kLongestTimeoutSeconds = 86400;
 constexpr int kNameColumn = 34;
+constexpr int kMostRounds = 1000000;
+constexpr std::uint64_t kSeedRange = 1000000000ull; // seeds short enough to type back
 
 constexpr std::string_view kList = "--list";
 constexpr std::string_view kJson = "--json";
@@ -33,10 +37,15 @@ constexpr std::string_view kSeed = "--seed";
 constexpr std::string_view kOnly = "--only";
 constexpr std::string_view kInProcess = "--in-process";
 constexpr std::string_view kTimeout = "--timeout";
+constexpr std::string_view kStrict = "--strict";
+constexpr std::string_view kJunit = "--junit";
+constexpr std::string_view kRepeat = "--repeat";
+constexpr std::string_view kDuration = "--duration";
 
 const CommandSyntax kSyntax{
     "validate",
-    "validate LIBRARY [--json] [--seed N] [--only REGEX] [--in-process] [--timeout SECONDS]",
+    "validate LIBRARY [--json] [--junit FILE] [--seed N] [--only REGEX] [--repeat N | --duration SECONDS] "
+    "[--in-process] [--timeout SECONDS] [--strict]",
     "Run a conformance suite on any module library of this boundary: named checks, each in a\n"
     "child process, so that a check that crashes or hangs is named and the run goes on.",
     {
@@ -46,6 +55,10 @@ const CommandSyntax kSyntax{
         {kOnly, "REGEX", "run only the checks whose names the regular expression finds"},
         {kInProcess, "", "run the checks in this process, one after another (for a debugger)"},
         {kTimeout, "SECONDS", "how long one check may take before it is a TIMEOUT (default 30)"},
+        {kStrict, "", "make reports verdicts: cost.realtime-budget fails at a CPU load of 100 % or more"},
+        {kJunit, "FILE", "also write the results as JUnit XML to FILE, for CI systems"},
+        {kRepeat, "N", "run the selected checks N times, each time with a new seed (a soak run)"},
+        {kDuration, "SECONDS", "run them again and again, with new seeds, until SECONDS have passed"},
         {kRunChecksArgument, "NAMES", "", false, true},
     },
     "LIBRARY",
@@ -63,10 +76,14 @@ struct ValidateOptions {
     std::string library;
     bool json = false;
     bool inProcess = false;
+    bool strict = false;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> only;
     int timeoutSeconds = kDefaultTimeoutSeconds;
     std::optional<std::string> childChecks; // set in a child process: the checks it runs
+    std::optional<std::string> junitPath;
+    int rounds = 1;
+    std::optional<double> durationSeconds; // rounds until then, instead of a number of them
 };
 
 std::optional<std::uint64_t> readNumber(const std::string& text) {
@@ -90,6 +107,7 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
     options.library = options.childChecks ? parsed.positionals()[0] : resolveLibraryPath(parsed.positionals()[0]);
     options.json = parsed.has(kJson);
     options.inProcess = parsed.has(kInProcess);
+    options.strict = parsed.has(kStrict);
     if (options.inProcess && parsed.has(kTimeout)) {
         throw UsageError("--timeout limits checks run in child processes, but --in-process runs them here, where "
                          "nothing can stop a hung check; leave out one of them");
@@ -99,6 +117,25 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
         if (!options.seed) throw UsageError("the seed '" + *text + "' is not a whole number from 0 to 18446744073709551615");
     }
     options.only = parsed.value(kOnly);
+    options.junitPath = parsed.value(kJunit);
+    if (parsed.has(kRepeat) && parsed.has(kDuration)) {
+        throw UsageError("--repeat gives a number of rounds and --duration a time to fill with them; give one");
+    }
+    if (const auto text = parsed.value(kRepeat)) {
+        const std::optional<std::uint64_t> rounds = readNumber(*text);
+        if (!rounds || *rounds == 0 || *rounds > kMostRounds) {
+            throw UsageError("--repeat '" + *text + "' is not a whole number from 1 to " + std::to_string(kMostRounds));
+        }
+        options.rounds = static_cast<int>(*rounds);
+    }
+    if (const auto text = parsed.value(kDuration)) {
+        const std::optional<std::uint64_t> seconds = readNumber(*text);
+        if (!seconds || *seconds == 0 || *seconds > kLongestTimeoutSeconds * 7ull) {
+            throw UsageError("--duration '" + *text + "' is not a whole number of seconds from 1 to " +
+                             std::to_string(kLongestTimeoutSeconds * 7));
+        }
+        options.durationSeconds = static_cast<double>(*seconds);
+    }
     if (const auto text = parsed.value(kTimeout)) {
         const std::optional<std::uint64_t> seconds = readNumber(*text);
         if (!seconds || *seconds == 0 || *seconds > kLongestTimeoutSeconds) {
@@ -145,7 +182,14 @@ std::vector<const CheckDefinition*> selectChecks(const ValidateOptions& options)
 std::uint64_t freshSeed() {
     const auto now = std::chrono::system_clock::now().time_since_epoch().count();
     SeededRandom mixer(static_cast<std::uint64_t>(now));
-    return mixer.next() % 1000000000ull; // short enough to type back
+    return mixer.next() % kSeedRange;
+}
+
+// Each round after the first: a new seed, from the one before, so that the run's first seed
+// names every round.
+std::uint64_t nextRoundSeed(std::uint64_t seed) {
+    SeededRandom mixer(seed);
+    return mixer.next() % kSeedRange;
 }
 
 void printList(std::ostream& out, bool json) {
@@ -174,32 +218,61 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
         prepareCheckProcess();
-        return runChecksAsChild(checks, options.library, seed, io.byteOut());
+        return runChecksAsChild(checks, options.library, seed, io.byteOut(), options.strict);
     }
-    if (!options.json) out << "validating '" << terminalSafe(options.library, LineBreaks::Escaped) << "' with seed " << seed << std::endl;
-    // Answers false once standard output fails, which ends the run: nobody reads the rest.
-    const auto show = [&](const CheckResult& result) {
-        if (!options.json) out << resultLine(result, seed) << std::endl;
-        return static_cast<bool>(out);
+    // A JUnit file that cannot be written stops the run before it starts. The real one is made
+    // only after the checks: their child processes would inherit it open, and Windows refuses
+    // to rename a file another process holds.
+    if (options.junitPath) {
+        const AtomicFile writable(*options.junitPath);
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto timeIsUp = [&] {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed.count() >= *options.durationSeconds;
     };
-    std::vector<CheckResult> results;
-    if (options.inProcess) {
-        for (const CheckDefinition* check : checks) {
-            results.push_back(runCheckHere(*check, options.library, seed));
-            if (!show(results.back())) break;
+    std::vector<ValidationRound> rounds;
+    for (std::uint64_t roundSeed = seed;; roundSeed = nextRoundSeed(roundSeed)) {
+        if (!options.json) {
+            out << "validating '" << terminalSafe(options.library, LineBreaks::Escaped) << "' with seed " << roundSeed
+                << '\n';
         }
-    } else {
-        IsolatedRun run;
-        run.program = ownProgramPath();
-        run.commandPrefix = {"validate", options.library, std::string(kSeed), std::to_string(seed)};
-        run.timeoutSeconds = options.timeoutSeconds;
-        results = runChecksIsolated(checks, run, show);
+        // Answers false once standard output fails, which ends the run: nobody reads the rest.
+        const auto show = [&](const CheckResult& result) {
+            if (!options.json) out << resultLine(result, roundSeed) << std::endl;
+            return static_cast<bool>(out);
+        };
+        ValidationRound& round = rounds.emplace_back(ValidationRound{roundSeed, {}});
+        if (options.inProcess) {
+            for (const CheckDefinition* check : checks) {
+                round.results.push_back(runCheckHere(*check, options.library, roundSeed, options.strict));
+                if (!show(round.results.back())) break;
+            }
+        } else {
+            IsolatedRun run;
+            run.program = ownProgramPath();
+            run.commandPrefix = {"validate", options.library, std::string(kSeed), std::to_string(roundSeed)};
+            run.timeoutSeconds = options.timeoutSeconds;
+            if (options.strict) run.commandPrefix.emplace_back(kStrict);
+            round.results = runChecksIsolated(checks, run, show);
+        }
+        if (!out) break;
+        const bool more = options.durationSeconds ? !timeIsUp() : static_cast<int>(rounds.size()) < options.rounds;
+        if (!more) break;
     }
-    const ResultCounts counts = countResults(results);
+    std::vector<CheckResult> all;
+    for (const ValidationRound& round : rounds) all.insert(all.end(), round.results.begin(), round.results.end());
+    const ResultCounts counts = countResults(all);
     if (options.json) {
-        out << jsonReport(options.library, seed, results);
+        out << jsonReport(options.library, rounds);
     } else {
-        out << countsLine(counts) << '\n';
+        out << (rounds.size() > 1 ? std::to_string(rounds.size()) + " rounds: " : "") << countsLine(counts) << '\n';
+    }
+    if (options.junitPath) {
+        AtomicFile junit(*options.junitPath);
+        junit.stream() << junitReport(options.library, rounds);
+        junit.commit();
     }
     out.flush();
     if (!out) {

@@ -60,6 +60,8 @@ public:
     // ---- host to object ----
     // Writes a value into the member of a pin that is not audio (audio members keep their buffer).
     void writeValue(int pin, const PinValue& value);
+    // What the member of a pin holds now (audio pins: the buffer address).
+    PinValue readValue(int pin) const { return instance.readMember(pin); }
     void setBlockSize(int samples) { instance.setBlockSize(samples); } // dispatch 3
     void setSampleRate(float rate) { instance.setSampleRate(rate); }   // dispatch 2
     // [audio thread] an Event of type 0 for `plug` at the current clock, any plug index.

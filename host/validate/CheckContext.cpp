@@ -1,5 +1,7 @@
 #include "CheckContext.h"
 
+#include <map>
+
 #include "AudioProbe.h"
 #include "host/runtime/QuietHost.h"
 #include "host/loader/HostError.h"
@@ -19,14 +21,34 @@ bool loadsWithExports(const std::string& path) {
         return false;
     }
 }
+
+// One more handle on the library of every check, held until the process ends, as a host keeps
+// a library while its session runs: a library whose thread outlives its unloading crashes only
+// lifecycle.unload-reload, which lets go of it, and not whichever check comes next. Never
+// destroyed, so nothing unloads at exit either.
+std::map<std::string, SharedLibrary>& heldLibraries() {
+    static auto* held = new std::map<std::string, SharedLibrary>();
+    return *held;
+}
+
+void holdLoaded(const std::string& path) {
+    try {
+        heldLibraries().try_emplace(path, path);
+    } catch (const HostError&) {
+        // A library that does not load: the check says so itself.
+    }
+}
 } // namespace
 
 void fail(const std::string& why) { throw CheckFailed(why); }
 void skip(const std::string& why) { throw CheckSkipped(why); }
 void blocked(const std::string& prerequisite, const std::string& why) { throw CheckBlocked(prerequisite, why); }
 
-CheckContext::CheckContext(std::string libraryPath, std::uint64_t runSeed, std::string_view checkName)
-    : path(std::move(libraryPath)), generator(SeededRandom::derive(runSeed, checkName)) {}
+CheckContext::CheckContext(std::string libraryPath, std::uint64_t runSeed, std::string_view checkName,
+                           bool strictMode)
+    : path(std::move(libraryPath)), generator(SeededRandom::derive(runSeed, checkName)), strictRun(strictMode) {
+    holdLoaded(path); // before the check loads it in any way of its own
+}
 
 CheckContext::~CheckContext() = default;
 
@@ -79,6 +101,11 @@ void CheckContext::requireGui() {
     if (hasGui()) return;
     if (guiRefused) skip("the library has no user-interface side (makeModule(0, 2) answers null)");
     blocked("exports.make-module", "makeModule(0, 2) gives no user-interface object");
+}
+
+void CheckContext::unloadLibrary() {
+    loaded.reset();
+    heldLibraries().erase(path);
 }
 
 void CheckContext::requireAudioPins() {

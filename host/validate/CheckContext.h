@@ -45,7 +45,7 @@ public:
 
 class CheckContext {
 public:
-    CheckContext(std::string libraryPath, std::uint64_t runSeed, std::string_view checkName);
+    CheckContext(std::string libraryPath, std::uint64_t runSeed, std::string_view checkName, bool strictMode = false);
     ~CheckContext();
     CheckContext(const CheckContext&) = delete;
     CheckContext& operator=(const CheckContext&) = delete;
@@ -55,6 +55,8 @@ public:
     // Said about a check that passes (shown with --json).
     void note(const std::string& text) { notes = text; }
     const std::string& noteText() const { return notes; }
+    // --strict: reports (as cost.realtime-budget) become verdicts.
+    bool strict() const { return strictRun; }
 
     // ---- preconditions: each blocks the check, naming the check that reports the fault ----
     // The library, loaded, with both exports and its properties read.
@@ -69,6 +71,10 @@ public:
     // Skips unless the module has at least one audio pin.
     void requireAudioPins();
 
+    // Lets go of the library for a check that unloads it: this context's handle and the hold
+    // that keeps it loaded between the checks of one process. library() loads it again.
+    void unloadLibrary();
+
 private:
     std::string path;
     SeededRandom generator;
@@ -78,6 +84,7 @@ private:
     std::optional<bool> audio;
     std::optional<bool> gui;
     bool guiRefused = false;
+    bool strictRun = false;
 };
 
 // Audio pins the module reads (inputs and properties) and those it writes (outputs).

@@ -65,6 +65,28 @@ constexpr CheckDefinition kChecks[] = {
      {kPinRecords}},
     {"realtime.events", "no heap, lock or file call inside an event delivery", &checks::realtimeEvents,
      {kPinRecords}},
+    {"state.determinism", "fresh objects give the same output bits for the same inputs and settings, run after run",
+     &checks::determinism, {kPinRecords}},
+    {"state.independence",
+     "objects of different settings processed in turn block by block give the bits each gives alone",
+     &checks::independence, {kPinRecords, "state.determinism"}},
+    {"state.threads", "objects processed at the same time on threads of their own give the bits each gives alone",
+     &checks::threads, {kPinRecords, "state.determinism"}},
+    {"environment.float-state",
+     "every call leaves the SSE and x87 control bits as it found them; loading changes at most to the defaults",
+     &checks::floatState, {kPinRecords}},
+    {"environment.stack-alignment",
+     "32-bit: every entry point works the same with the stack 4, 8 and 12 bytes off a 16-byte boundary",
+     &checks::stackAlignment, {kPinRecords}},
+    {"lifecycle.unload-reload",
+     "after the last object closes the library unloads, nothing of it runs on, and loaded again it gives the "
+     "same bits",
+     &checks::unloadReload, {kPinRecords, "lifecycle.repeated"}},
+    {"cost.denormals", "process calls on denormal input and settings take at most 10 times as long as on normal input",
+     &checks::denormalCost, {kPinRecords}},
+    {"cost.realtime-budget",
+     "CPU load of one object at 44.1 and 48 kHz, blocks of 32 to 4096 samples (a verdict only with --strict)",
+     &checks::realtimeBudget, {kPinRecords}},
 };
 } // namespace
 

@@ -152,12 +152,13 @@ Attempt runChild(std::span<const CheckDefinition* const> batch, const IsolatedRu
 }
 } // namespace
 
-CheckResult runCheckHere(const CheckDefinition& check, const std::string& libraryPath, std::uint64_t seed) {
+CheckResult runCheckHere(const CheckDefinition& check, const std::string& libraryPath, std::uint64_t seed,
+                         bool strict) {
     CheckResult result;
     result.name = check.name;
     const Clock::time_point start = Clock::now();
     try {
-        CheckContext context(libraryPath, seed, check.name);
+        CheckContext context(libraryPath, seed, check.name, strict);
         check.run(context);
         result.verdict = Verdict::Pass;
         result.detail = context.noteText();
@@ -181,12 +182,12 @@ CheckResult runCheckHere(const CheckDefinition& check, const std::string& librar
 }
 
 int runChecksAsChild(std::span<const CheckDefinition* const> checks, const std::string& libraryPath,
-                     std::uint64_t seed, std::ostream& out) {
+                     std::uint64_t seed, std::ostream& out, bool strict) {
     for (const CheckDefinition* check : checks) {
         // Each marker starts a line of its own, after whatever a module printed before.
         std::fflush(stdout);
         out << '\n' << kMarker << " begin " << check->name << '\n' << std::flush;
-        const CheckResult result = runCheckHere(*check, libraryPath, seed);
+        const CheckResult result = runCheckHere(*check, libraryPath, seed, strict);
         std::fflush(stdout);
         const auto microseconds = static_cast<long long>(result.milliseconds * 1000.0);
         out << '\n'

@@ -25,12 +25,14 @@ namespace host {
 inline constexpr char kMarker[] = "@@modhost-validate";
 
 // One check, here. Exceptions become FAIL or SKIP; a crash ends this process.
-CheckResult runCheckHere(const CheckDefinition& check, const std::string& libraryPath, std::uint64_t seed);
+// `strict`: --strict, which makes reports verdicts (CheckContext::strict).
+CheckResult runCheckHere(const CheckDefinition& check, const std::string& libraryPath, std::uint64_t seed,
+                         bool strict = false);
 
 // The child side: runs `checks` here, writing the marker lines to `out` (the child's
 // standard output). Answers the process's exit status: 0, or 1 when `out` failed.
 int runChecksAsChild(std::span<const CheckDefinition* const> checks, const std::string& libraryPath,
-                     std::uint64_t seed, std::ostream& out);
+                     std::uint64_t seed, std::ostream& out, bool strict = false);
 
 struct IsolatedRun {
     // The child's command line after the program: the arguments that select the validate

@@ -37,5 +37,17 @@ void guiReentrant(CheckContext& context);
 // RealtimeChecks.cpp
 void realtimeProcess(CheckContext& context);
 void realtimeEvents(CheckContext& context);
+// StateChecks.cpp
+void determinism(CheckContext& context);
+void independence(CheckContext& context);
+void threads(CheckContext& context);
+// EnvironmentChecks.cpp
+void floatState(CheckContext& context);
+void stackAlignment(CheckContext& context);
+// UnloadChecks.cpp
+void unloadReload(CheckContext& context);
+// CostChecks.cpp
+void denormalCost(CheckContext& context);
+void realtimeBudget(CheckContext& context);
 
 } // namespace host::checks

@@ -49,21 +49,32 @@ std::string countsLine(const ResultCounts& counts) {
 }
 
 std::string jsonReport(const std::string& library, std::uint64_t seed, std::span<const CheckResult> results) {
-    const ResultCounts counts = countResults(results);
-    const std::string seedText = std::to_string(seed);
+    const ValidationRound round{seed, std::vector<CheckResult>(results.begin(), results.end())};
+    return jsonReport(library, std::span<const ValidationRound>(&round, 1));
+}
+
+std::string jsonReport(const std::string& library, std::span<const ValidationRound> rounds) {
+    std::vector<CheckResult> all;
+    for (const ValidationRound& round : rounds) all.insert(all.end(), round.results.begin(), round.results.end());
+    const ResultCounts counts = countResults(all);
     std::string out = "{\n  \"schemaVersion\": " + std::to_string(kReportSchemaVersion) +
-                      ",\n  \"library\": " + jsonString(library) + ",\n  \"seed\": " + seedText +
-                      ",\n  \"checks\": [";
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const CheckResult& result = results[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "    {\"name\": " + jsonString(result.name) +
-               ", \"verdict\": " + jsonString(verdictWord(result.verdict)) +
-               ", \"detail\": " + jsonString(result.detail) +
-               ", \"blockedBy\": " + (result.blockedBy.empty() ? "null" : jsonString(result.blockedBy)) +
-               ", \"milliseconds\": " + millisecondsText(result.milliseconds) + ", \"seed\": " + seedText + "}";
+                      ",\n  \"library\": " + jsonString(library) +
+                      ",\n  \"seed\": " + std::to_string(rounds.empty() ? 0 : rounds.front().seed) +
+                      ",\n  \"rounds\": " + std::to_string(rounds.size()) + ",\n  \"checks\": [";
+    bool first = true;
+    for (const ValidationRound& round : rounds) {
+        const std::string seedText = std::to_string(round.seed);
+        for (const CheckResult& result : round.results) {
+            out += first ? "\n" : ",\n";
+            first = false;
+            out += "    {\"name\": " + jsonString(result.name) +
+                   ", \"verdict\": " + jsonString(verdictWord(result.verdict)) +
+                   ", \"detail\": " + jsonString(result.detail) +
+                   ", \"blockedBy\": " + (result.blockedBy.empty() ? "null" : jsonString(result.blockedBy)) +
+                   ", \"milliseconds\": " + millisecondsText(result.milliseconds) + ", \"seed\": " + seedText + "}";
+        }
     }
-    out += results.empty() ? "],\n" : "\n  ],\n";
+    out += all.empty() ? "],\n" : "\n  ],\n";
     out += "  \"passed\": " + std::to_string(counts.passed) +
            ",\n  \"failed\": " + std::to_string(counts.failed) +
            ",\n  \"skipped\": " + std::to_string(counts.skipped) +

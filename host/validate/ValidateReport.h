@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "CheckList.h"
 #include "CheckResult.h"
@@ -22,6 +23,12 @@ struct ResultCounts {
 
 ResultCounts countResults(std::span<const CheckResult> results);
 
+// The selected checks run once with one seed; --repeat and --duration run more rounds.
+struct ValidationRound {
+    std::uint64_t seed = 0;
+    std::vector<CheckResult> results;
+};
+
 // "PASS     exports.entry-points", "FAIL     pins.records (seed 42): pin 3 has no name",
 // "SKIP     pins.records: could not run: needs exports.properties, which crashed"; texts a
 // module gave are made safe for a terminal.
@@ -32,6 +39,10 @@ std::string countsLine(const ResultCounts& counts);
 // {"schemaVersion", "library", "seed", "checks": [{"name", "verdict", "detail", "blockedBy",
 //  "milliseconds", "seed"}...], "passed", "failed", "skipped", "couldNotRun"}
 std::string jsonReport(const std::string& library, std::uint64_t seed, std::span<const CheckResult> results);
+// The same for several rounds: "seed" is the first round's, "rounds" says how many there were,
+// and "checks" holds every check of every round, each with its round's "seed"; the counts are
+// over all of them.
+std::string jsonReport(const std::string& library, std::span<const ValidationRound> rounds);
 // {"schemaVersion", "checks": [{"name", "description", "prerequisites": [...]}...]}
 std::string jsonCheckList(std::span<const CheckDefinition> checks);
 

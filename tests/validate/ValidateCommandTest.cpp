@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <streambuf>
@@ -94,6 +97,9 @@ const UsageCase kUsageCases[] = {
     {"NothingMatches", {"a.so", "--only", "no-such-check"}, "no check matches"},
     {"ZeroTimeout", {"a.so", "--timeout", "0"}, "the time-out '0'"},
     {"TimeoutInProcess", {"a.so", "--in-process", "--timeout", "5"}, "--timeout limits checks run in child processes"},
+    {"RepeatZero", {"a.so", "--repeat", "0"}, "--repeat '0' is not a whole number from 1"},
+    {"RepeatAndDuration", {"a.so", "--repeat", "2", "--duration", "5"}, "give one"},
+    {"JunitNowhere", {"a.so", "--junit"}, "'--junit' needs a value"},
 };
 
 class ValidateUsage : public testing::TestWithParam<UsageCase> {};
@@ -294,6 +300,46 @@ TEST(ValidateCommand, FindsALibraryByItsBareNameAndChecksThatFile) {
     EXPECT_EQ(report->failed, 0);
     EXPECT_EQ(report->couldNotRun, 0);
     EXPECT_GT(report->passed, 0);
+}
+
+// Soak runs and CI: every round has a seed of its own, and the JUnit file carries every verdict
+// with the seed that reproduces it.
+TEST(ValidateCommand, RepeatsWithNewSeedsAndWritesJunit) {
+    const std::string junit =
+        (std::filesystem::temp_directory_path() / ("modhost-validate-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                                                    ".xml")).string();
+    const ValidateRun run = runValidate({FIXTURE_INPUT_WRITER_LIBRARY, "--only", "^exports\\.|input-untouched",
+                                         "--repeat", "2", "--seed", "5", "--junit", junit, "--json"});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    const std::optional<Json> document = readJson(run.output);
+    ASSERT_TRUE(document) << run.output;
+    ASSERT_TRUE(document->find("rounds"));
+    EXPECT_EQ(document->find("rounds")->number, 2);
+    const Json* checks = document->find("checks");
+    ASSERT_TRUE(checks);
+    const std::size_t perRound = checks->items.size() / 2;
+    ASSERT_EQ(checks->items.size(), 2 * perRound);
+    ASSERT_GT(perRound, 1u);
+    const double secondSeed = checks->items[perRound].find("seed")->number;
+    EXPECT_NE(secondSeed, 5);
+    for (std::size_t i = 0; i < checks->items.size(); ++i) {
+        EXPECT_EQ(checks->items[i].find("seed")->number, i < perRound ? 5 : secondSeed);
+    }
+
+    std::ifstream file(junit, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
+    std::filesystem::remove(junit);
+    const auto count = [&](const std::string& part) {
+        std::size_t found = 0;
+        for (std::size_t at = xml.find(part); at != std::string::npos; at = xml.find(part, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites ", 0), 0u) << xml;
+    EXPECT_EQ(count("<testsuite "), 2u) << xml;
+    EXPECT_EQ(count("<testcase "), checks->items.size()) << xml;
+    EXPECT_EQ(count("<failure type=\"FAIL\" message=\"FAIL (seed "), 2u) << xml;
+    EXPECT_EQ(count("(seed 5)"), 3u) << xml; // the first suite's name, its failure's message and text
 }
 
 TEST(ValidateCommand, ListsTheChecksAsJson) {

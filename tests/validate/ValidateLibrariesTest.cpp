@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ValidateRun.h"
 #include "host/validate/CheckList.h"
@@ -33,6 +34,18 @@ const LibraryCase kLibraries[] = {
     {"BlockOverrun", FIXTURE_BLOCK_OVERRUN_LIBRARY, "processing.guard-samples", "FAIL", false},
     {"BadPlugCrash", FIXTURE_BAD_PLUG_CRASH_LIBRARY, "events.bad-plug-index", "CRASH", false},
     {"AllocatingProcess", FIXTURE_ALLOCATING_PROCESS_LIBRARY, "realtime.process", "FAIL", true},
+    // Its thread runs on in unloaded code: the process dies during the wait after unloading.
+    {"LingeringThread", FIXTURE_LINGERING_THREAD_LIBRARY, "lifecycle.unload-reload", "CRASH", false},
+    {"DenormalSpin", FIXTURE_DENORMAL_SPIN_LIBRARY, "cost.denormals", "FAIL", false},
+    {"FlushToZeroLeak", FIXTURE_FLUSH_TO_ZERO_LEAK_LIBRARY, "environment.float-state", "FAIL", false},
+#if defined(_WIN32) && !defined(_WIN64)
+    {"AlignedStackAssumed", FIXTURE_ALIGNED_STACK_ASSUMED_LIBRARY, "environment.stack-alignment", "CRASH", false},
+#else // the ABI aligns every call here, so the fault cannot show
+    {"AlignedStackAssumed", FIXTURE_ALIGNED_STACK_ASSUMED_LIBRARY, nullptr, nullptr, false},
+#endif
+    {"StaticSettings", FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
+    {"UnsteadyBits", FIXTURE_UNSTEADY_BITS_LIBRARY, "state.determinism", "FAIL", false},
+    {"SharedScratch", FIXTURE_SHARED_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
@@ -65,6 +78,30 @@ INSTANTIATE_TEST_SUITE_P(Libraries, ValidateLibrary, testing::ValuesIn(kLibrarie
                          [](const testing::TestParamInfo<LibraryCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// cost.realtime-budget reports the load and passes; --strict, which must reach the child
+// process that runs the check, makes a load of 100 % or more a FAIL.
+TEST(ValidateStrict, MakesTheRealtimeBudgetAVerdict) {
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "--strict" : "without --strict");
+        std::vector<std::string> arguments = {FIXTURE_PER_CALL_OVERHEAD_LIBRARY, "--json", "--seed", kSeed, "--only",
+                                              "^cost\\.realtime-budget$"};
+        if (strict) arguments.emplace_back("--strict");
+        const ValidateRun run = runValidate(arguments);
+        const std::optional<Report> report = readReport(run.output);
+        ASSERT_TRUE(report);
+        ASSERT_EQ(report->checks.size(), 1u);
+        const ReportedCheck& budget = report->checks.front();
+        EXPECT_EQ(budget.verdict, strict ? "FAIL" : "PASS") << budget.detail;
+        EXPECT_NE(budget.detail.find("at 44.1 kHz: 32: "), std::string::npos) << budget.detail;
+        EXPECT_NE(budget.detail.find("; at 48 kHz: 32: "), std::string::npos) << budget.detail;
+        EXPECT_NE(budget.detail.find(", 4096: "), std::string::npos) << budget.detail;
+        if (strict) {
+            EXPECT_NE(budget.detail.find("% of real time with "), std::string::npos) << budget.detail;
+        }
+        EXPECT_EQ(run.exitStatus, strict ? 1 : 0);
+    }
+}
 
 // What the deliverables must offer for the checks to mean anything: the processing checks
 // run on the rescaler, the user-interface checks on the float-to-list library.

@@ -1,0 +1,257 @@
+// What a process call costs: on denormal numbers against normal ones, and against real time.
+// Timings are taken in this process, interleaved and repeated, and compared as ratios or
+// medians, so that a busy machine moves both sides of a comparison alike.
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AudioProbe.h"
+#include "Checks.h"
+#include "framework/Plug.h"
+
+namespace host::checks {
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// How much slower than on normal numbers a process call may be on denormal ones.
+constexpr double kDenormalSlowdownLimit = 10.0;
+constexpr int kDenormalBlock = 256;
+// Each timing covers at least this long, far above the clock's resolution (Wine's included).
+constexpr auto kShortestTiming = std::chrono::microseconds(30);
+constexpr int kMostCallsPerTiming = 1 << 14;
+constexpr int kDenormalTimings = 15;
+constexpr int kFewestSlowTimings = 3;
+// A slow case stops repeating after this much time: its fault is plain by then.
+constexpr auto kSlowCaseBudget = std::chrono::milliseconds(25);
+
+constexpr float kBudgetRates[] = {44100.0f, 48000.0f};
+constexpr int kBudgetSizes[] = {32, 64, 128, 256, 512, 1024, 2048, 4096};
+constexpr int kBudgetTimings = 5;
+constexpr auto kShortestBudgetTiming = std::chrono::microseconds(100);
+constexpr double kFullLoadPercent = 100.0;
+
+// A value just below the smallest normal float: arithmetic on it, or giving it, is denormal.
+constexpr float kTiny = 1e-38f;
+
+double secondsOf(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+std::string fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+float defaultOf(const PinInfo& pin) {
+    if (!pin.defaultText) return 0.0f;
+    char* end = nullptr;
+    const float value = std::strtof(pin.defaultText->c_str(), &end);
+    return *end == '\0' ? value : 0.0f;
+}
+
+float noise(SeededRandom& random) { return random.uniform(-1.0f, 1.0f); }
+
+float denormal(SeededRandom& random) {
+    const auto mantissa = static_cast<std::uint32_t>(random.between(1, 0x7FFFFF));
+    return std::bit_cast<float>(mantissa | (random.chance(50) ? 0x80000000u : 0u));
+}
+
+// The pins a case sets: the first audio input carries the signal; the other audio inputs and
+// the float inputs are settings.
+struct InputRoles {
+    int signal = -1;
+    std::vector<int> settings;
+    std::vector<int> outputs;
+};
+
+InputRoles rolesOf(const PinTable& pins) {
+    InputRoles roles;
+    for (const PinInfo& pin : pins) {
+        if (isAudioOutput(pin)) {
+            roles.outputs.push_back(pin.index);
+        } else if (isAudioInput(pin)) {
+            if (roles.signal < 0) {
+                roles.signal = pin.index;
+            } else {
+                roles.settings.push_back(pin.index);
+            }
+        } else if (pin.dataType == PinDataType::Float && pin.direction != PinDirection::Output) {
+            roles.settings.push_back(pin.index);
+        }
+    }
+    return roles;
+}
+
+// Fills a pin with values (an audio pin's whole buffer, another pin's member) and tells the
+// object: audio inputs stream, everything else changed once.
+template <class Value>
+void hold(AudioProbe& probe, int pinIndex, Value&& value) {
+    const PinInfo& pin = probe.pins()[pinIndex];
+    if (pin.dataType == PinDataType::Audio) {
+        for (float& sample : probe.block(pinIndex)) sample = value();
+    } else {
+        probe.writeValue(pinIndex, PinValue::ofFloat(value()));
+    }
+    if (pin.hasPlug()) probe.deliver(pin.plug, pin.dataType == PinDataType::Audio ? kPlugStreaming : kPlugChangedOnce);
+}
+
+// One case of the denormal comparison: an object whose inputs hold what the case says.
+struct CostCase {
+    std::string label;
+    std::unique_ptr<AudioProbe> probe;
+    Clock::duration fastest = Clock::duration::max();
+    Clock::duration spent{};
+    int timings = 0;
+};
+
+Clock::duration timeCalls(AudioProbe& probe, int calls, int samples) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < calls; ++i) probe.process(0, samples);
+    return Clock::now() - start;
+}
+
+// Calls of `samples` until at least `shortest` has passed; the time of one call.
+double secondsPerCall(AudioProbe& probe, int samples, Clock::duration shortest) {
+    int calls = 0;
+    const Clock::time_point start = Clock::now();
+    Clock::duration spent{};
+    do {
+        probe.process(0, samples);
+        ++calls;
+        spent = Clock::now() - start;
+    } while (spent < shortest && calls < kMostCallsPerTiming);
+    return secondsOf(spent) / calls;
+}
+
+std::string rateLabel(float rate) { return fixed(rate / 1000.0, rate == 44100.0f ? 1 : 0) + " kHz"; }
+} // namespace
+
+void denormalCost(CheckContext& context) {
+    context.requireAudioPins();
+    const InputRoles roles = rolesOf(context.pins());
+    if (roles.signal < 0) skip("the module has no audio inputs");
+    SeededRandom& random = context.random();
+    ProbeOptions options;
+    options.blockSize = kDenormalBlock;
+    options.honourSleep = false; // a sleeping object would cost nothing on either side
+
+    const auto makeCase = [&](std::string label, auto signalValue, auto settingValue) {
+        CostCase made{std::move(label), std::make_unique<AudioProbe>(context.library(), options)};
+        for (std::size_t k = 0; k < roles.settings.size(); ++k) hold(*made.probe, roles.settings[k], [&] {
+            return settingValue(k);
+        });
+        hold(*made.probe, roles.signal, signalValue);
+        return made;
+    };
+    const auto settingDefault = [&](std::size_t k) { return defaultOf(context.pins()[roles.settings[k]]); };
+    std::vector<CostCase> cases;
+    cases.push_back(makeCase("normal input", [&] { return noise(random); }, settingDefault));
+    cases.push_back(makeCase("denormal input", [&] { return denormal(random); }, settingDefault));
+    if (!roles.settings.empty()) {
+        cases.push_back(makeCase("denormal input and settings", [&] { return denormal(random); },
+                                 [&](std::size_t) { return denormal(random); }));
+        // The first settings span -1 to 1 and the last ones a denormal width: for a gain or a
+        // range of output bounds, that drives the output toward denormals.
+        const std::size_t half = roles.settings.size() / 2;
+        cases.push_back(makeCase("settings that drive the output toward denormals", [&] { return noise(random); },
+                                 [&](std::size_t k) {
+                                     if (k < half) return k % 2 == 0 ? -1.0f : 1.0f;
+                                     return (k - half) % 2 == 0 ? kTiny : 0.0f;
+                                 }));
+        cases.push_back(makeCase("tiny settings", [&] { return noise(random); },
+                                 [&](std::size_t k) { return k % 2 == 0 ? kTiny : -kTiny; }));
+    }
+
+    // Enough calls per timing for the clock to resolve them on normal input.
+    int calls = 1;
+    timeCalls(*cases[0].probe, calls, kDenormalBlock);
+    while (calls < kMostCallsPerTiming && timeCalls(*cases[0].probe, calls, kDenormalBlock) < kShortestTiming)
+        calls *= 2;
+    for (CostCase& one : cases) timeCalls(*one.probe, 1, kDenormalBlock); // each warmed once
+    for (int round = 0; round < kDenormalTimings; ++round) {
+        for (CostCase& one : cases) {
+            if (one.timings >= kFewestSlowTimings && one.spent > kSlowCaseBudget) continue;
+            const Clock::duration took = timeCalls(*one.probe, calls, kDenormalBlock);
+            one.fastest = std::min(one.fastest, took);
+            one.spent += took;
+            ++one.timings;
+        }
+    }
+
+    const double normal = std::max(secondsOf(cases[0].fastest), 1e-9);
+    std::string figures;
+    double worst = 0.0;
+    const CostCase* worstCase = nullptr;
+    for (std::size_t i = 1; i < cases.size(); ++i) {
+        const double factor = secondsOf(cases[i].fastest) / normal;
+        if (!figures.empty()) figures += ", ";
+        figures += cases[i].label + " " + fixed(factor, 2) + "x";
+        if (factor > worst) {
+            worst = factor;
+            worstCase = &cases[i];
+        }
+    }
+    const std::string measured = "time against normal input (" + std::to_string(calls) + " calls of " +
+                                 std::to_string(kDenormalBlock) + " samples, fastest of up to " +
+                                 std::to_string(kDenormalTimings) + "): " + figures + "; the limit is " +
+                                 fixed(kDenormalSlowdownLimit, 0) + "x";
+    if (worstCase != nullptr && worst > kDenormalSlowdownLimit) {
+        fail("the process function is " + fixed(worst, 1) + " times slower on " + worstCase->label +
+             " than on normal input; flush denormals (or set flush-to-zero while processing and restore it); " +
+             measured);
+    }
+    context.note(measured);
+}
+
+void realtimeBudget(CheckContext& context) {
+    context.requireAudioPins();
+    const InputRoles roles = rolesOf(context.pins());
+    SeededRandom& random = context.random();
+
+    std::string figures;
+    double highest = 0.0;
+    std::string highestAt;
+    for (const float rate : kBudgetRates) {
+        figures += (figures.empty() ? "at " : "; at ") + rateLabel(rate) + ":";
+        for (const int size : kBudgetSizes) {
+            ProbeOptions options;
+            options.blockSize = size;
+            options.sampleRate = rate;
+            options.honourSleep = false;
+            AudioProbe probe(context.library(), options);
+            for (const int pin : roles.settings)
+                hold(probe, pin, [&] { return defaultOf(probe.pins()[pin]); });
+            if (roles.signal >= 0) hold(probe, roles.signal, [&] { return noise(random); });
+            probe.process(0, size); // warmed once
+
+            std::vector<double> perCall;
+            for (int timing = 0; timing < kBudgetTimings; ++timing)
+                perCall.push_back(secondsPerCall(probe, size, kShortestBudgetTiming));
+            std::nth_element(perCall.begin(), perCall.begin() + kBudgetTimings / 2, perCall.end());
+            const double realTime = size / static_cast<double>(rate);
+            const double load = 100.0 * perCall[kBudgetTimings / 2] / realTime;
+            figures += std::string(size == kBudgetSizes[0] ? " " : ", ") + std::to_string(size) + ": " +
+                       fixed(load, load < 10.0 ? 3 : 1) + " %";
+            if (load > highest) {
+                highest = load;
+                highestAt = std::to_string(size) + "-sample blocks at " + rateLabel(rate) + " (" +
+                            fixed(perCall[kBudgetTimings / 2] * 1e6, 3) + " us per " + fixed(realTime * 1e6, 1) +
+                            " us block)";
+            }
+        }
+    }
+    const std::string report = "CPU load of one object, median of " + std::to_string(kBudgetTimings) +
+                               " timings per block size, " + figures;
+    if (context.strict() && highest >= kFullLoadPercent) {
+        fail("one object takes " + fixed(highest, 1) + " % of real time with " + highestAt +
+             ", so a host cannot run it live at that size (--strict); " + report);
+    }
+    context.note(report + "; highest " + fixed(highest, 3) + " % with " + highestAt);
+}
+
+} // namespace host::checks

@@ -1,0 +1,183 @@
+// What a module leaves around the host's code besides its results: the floating-point
+// environment after each call, and the stack alignment it needs from its caller.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Checks.h"
+#include "EntryGate.h"
+#include "FloatEnvironment.h"
+#include "GatedSession.h"
+#include "ShiftedStackCall.h"
+#include "host/loader/HostError.h"
+#include "host/loader/SharedLibrary.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace host::checks {
+namespace {
+constexpr int kStackShifts[] = {4, 8, 12};
+
+std::string processNumber() {
+#if defined(_WIN32)
+    return std::to_string(GetCurrentProcessId());
+#else
+    return std::to_string(getpid());
+#endif
+}
+
+// The environment after loading a copy of the library, started from `start`: the process
+// holds the library itself between checks, so only a copy under another name runs its
+// start-up code (static initialisers, DllMain) again. Nothing when no copy can be made.
+std::optional<FloatEnvironment> environmentAfterLoading(const std::string& path, const FloatEnvironment& start) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path copy = fs::temp_directory_path(error) /
+                          ("modhost-float-state-" + processNumber() + fs::path(path).extension().string());
+    if (error || !fs::copy_file(path, copy, fs::copy_options::overwrite_existing, error)) return std::nullopt;
+    std::optional<FloatEnvironment> loaded;
+    try {
+        setFloatEnvironment(start);
+        const SharedLibrary library(copy.string());
+        loaded = currentFloatEnvironment();
+    } catch (const HostError&) {
+        // the library itself is loaded below, and says why it does not load
+    }
+    fs::remove(copy, error);
+    return loaded;
+}
+
+std::shared_ptr<const SharedLibrary> load(CheckContext& context) {
+    try {
+        return std::make_shared<const SharedLibrary>(context.libraryPath());
+    } catch (const HostError&) {
+        context.library(); // blocks, naming the check that reports why it does not load
+        throw;
+    }
+}
+
+// Compares the environment around every call and puts back what a call changed, keeping the
+// first change.
+class FloatStateGate : public EntryGate {
+public:
+    HostResult pass(const EntryCall& call) override {
+        const FloatEnvironment before = currentFloatEnvironment();
+        const HostResult answer = callEntry(call);
+        const FloatEnvironment after = currentFloatEnvironment();
+        if (after != before) {
+            if (firstChange.empty()) firstChange = call.label() + ": " + describeEnvironmentChange(before, after);
+            setFloatEnvironment(before);
+        }
+        return answer;
+    }
+    std::string firstChange;
+};
+
+class ShiftedStackGate : public EntryGate {
+public:
+    explicit ShiftedStackGate(int bytes) : shift(bytes) {}
+    HostResult pass(const EntryCall& call) override {
+        return static_cast<HostResult>(callWithStackShift(call.function, call.words, call.wordCount, shift));
+    }
+
+private:
+    int shift;
+};
+
+std::string hexWord(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+template <class T>
+std::string firstDifference(const char* what, const std::vector<T>& expected, const std::vector<T>& got) {
+    for (std::size_t i = 0; i < expected.size() && i < got.size(); ++i) {
+        if (expected[i] != got[i]) {
+            return what + std::string(" ") + std::to_string(i) + " is " + hexWord(static_cast<std::uint64_t>(got[i])) +
+                   " instead of " + hexWord(static_cast<std::uint64_t>(expected[i]));
+        }
+    }
+    if (expected.size() != got.size()) {
+        return std::string("there are ") + std::to_string(got.size()) + " " + what + "s instead of " +
+               std::to_string(expected.size());
+    }
+    return {};
+}
+
+std::string sessionDifference(const SessionOutcome& expected, const SessionOutcome& got) {
+    for (const std::string& found :
+         {firstDifference("output word", expected.outputBits, got.outputBits),
+          firstDifference("transmission word", expected.sent, got.sent),
+          firstDifference("answer", expected.answers, got.answers)}) {
+        if (!found.empty()) return found;
+    }
+    return "the session took " + std::to_string(got.calls) + " calls instead of " + std::to_string(expected.calls);
+}
+} // namespace
+
+void floatState(CheckContext& context) {
+    if (!floatEnvironmentAvailable()) skip("this processor has no SSE control register or x87 control word");
+    const FloatEnvironmentRestorer restorer; // the checks after this one start as they would have
+    const FloatEnvironment host = audioHostEnvironment();
+    const std::optional<FloatEnvironment> loaded = environmentAfterLoading(context.libraryPath(), host);
+    const std::shared_ptr<const SharedLibrary> code = load(context);
+    std::string note = loaded ? "" : "no copy of the library could be loaded, so what it does while loading was not seen; ";
+    if (loaded && *loaded != host) {
+        const std::string change = describeEnvironmentChange(host, *loaded);
+        if (!changesOnlyToDefaults(host, *loaded)) {
+            fail("loading the library changed the floating-point environment to a value no runtime starts with: " +
+                 change + "; a library must leave the environment to its host");
+        }
+        note += "loading the library set the platform's default: " + change + "; ";
+    }
+    const PinTable& pins = context.pins();
+    const struct {
+        const char* name;
+        FloatEnvironment environment;
+    } starts[] = {{"the platform's default", platformDefaultEnvironment()},
+                  {"flush-to-zero and denormals-are-zero on, as many audio hosts run", host}};
+    int calls = 0;
+    for (const auto& start : starts) {
+        FloatStateGate gate;
+        setFloatEnvironment(start.environment);
+        calls += runGatedSession(code, pins, gate, context.random().next()).calls;
+        if (!gate.firstChange.empty()) {
+            fail(gate.firstChange + ", starting from " + start.name +
+                 "; a module must restore the floating-point environment before it returns");
+        }
+    }
+    context.note(note + std::to_string(calls) + " calls left the environment as they found it");
+}
+
+void stackAlignment(CheckContext& context) {
+    if (!stackShiftAvailable()) {
+        skip("does not apply: this platform's ABI keeps the stack 16-byte aligned at every call; the 32-bit "
+             "Windows build checks it");
+    }
+    const PinTable& pins = context.pins();
+    const std::shared_ptr<const SharedLibrary> code = load(context);
+    const std::uint64_t seed = context.random().next();
+    ShiftedStackGate aligned(0);
+    const SessionOutcome expected = runGatedSession(code, pins, aligned, seed);
+    for (int shift : kStackShifts) {
+        ShiftedStackGate gate(shift);
+        const SessionOutcome got = runGatedSession(code, pins, gate, seed);
+        if (got == expected) continue;
+        // A module whose bits differ from run to run differs here too: that is its own fault.
+        ShiftedStackGate alignedAgain(0);
+        if (runGatedSession(code, pins, alignedAgain, seed) != expected) {
+            blocked("state.determinism", "two sessions with an aligned stack already give different results");
+        }
+        fail("with the stack " + std::to_string(shift) + " bytes off a 16-byte boundary at every call into the "
+             "library, " + sessionDifference(expected, got) + " (as with an aligned stack)");
+    }
+    context.note(std::to_string(expected.calls) + " calls with the stack aligned and 4, 8 and 12 bytes off");
+}
+
+} // namespace host::checks

@@ -1,0 +1,259 @@
+#include "GatedSession.h"
+
+#include <bit>
+#include <optional>
+#include <string>
+
+#include "AudioProbe.h"
+#include "CheckContext.h"
+#include "SeededRandom.h"
+#include "host/loader/ModuleObject.h"
+#include "host/runtime/AudioInstance.h"
+#include "host/runtime/GuiInstance.h"
+#include "host/runtime/QuietHost.h"
+#include "framework/LibraryExports.h"
+#include "framework/ModuleHandle.h"
+#include "framework/ModuleProperties.h"
+
+// A module calls the host back with the stack as it was given: host code entered from a
+// module realigns it first, so only the module's own code runs misaligned under the stack check.
+#if defined(__i386__)
+#define HOST_ENTRY_REALIGNS __attribute__((force_align_arg_pointer))
+#else
+#define HOST_ENTRY_REALIGNS
+#endif
+
+namespace host {
+namespace {
+constexpr int kCapacity = 1024;
+constexpr int kBlockSizes[] = {64, 1, 37, 256, 1024};
+constexpr float kSampleRates[] = {44100.0f, 48000.0f};
+constexpr int kModuleIndex = 0;
+constexpr std::int32_t kStatic = 1;
+constexpr std::int32_t kStreaming = 2;
+
+template <class Function>
+void* functionAddress(Function function) {
+    return reinterpret_cast<void*>(function);
+}
+
+std::uintptr_t word(int value) { return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(value)); }
+std::uintptr_t word(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
+
+// The host's view of an audio-side object: a handle like the object's own whose entries call
+// the object's through the gate. Its host handle and object words name this record, so every
+// call finds its way back.
+struct GatedAudio {
+    AudioModuleHandle standIn{};
+    AudioModuleHandle* real = nullptr;
+    EntryGate* gate = nullptr;
+    SessionOutcome* outcome = nullptr;
+    std::optional<AudioInstance> instance;
+
+    static GatedAudio& of(void* address) { return *static_cast<GatedAudio*>(address); }
+    static GatedAudio& of(ModuleHandle* handle) { return of(ModuleObject::hostHandleOf(handle)); }
+
+    HostResult pass(EntryCall call) {
+        ++outcome->calls;
+        return gate->pass(call);
+    }
+
+    // The object may change its process function (request 22) or, in principle, its event entry.
+    void followEntries() {
+        standIn.process = real->process != nullptr ? &process : nullptr;
+        standIn.event = real->event != nullptr ? &event : nullptr;
+    }
+
+    static HostResult MODULE_ABI dispatch(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
+                                          float opt) {
+        GatedAudio& self = of(handle);
+        const HostResult answer =
+            self.pass({EntryCall::Entry::AudioDispatch, functionAddress(self.real->dispatch),
+                       {word(self.real), word(opcode), word(index), word(value), word(ptr),
+                        std::bit_cast<std::uint32_t>(opt)},
+                       6});
+        self.followEntries();
+        return answer;
+    }
+    static void MODULE_ABI process(void* object, int sampleOffset, int sampleCount) {
+        GatedAudio& self = of(object);
+        self.pass({EntryCall::Entry::Process, functionAddress(self.real->process),
+                   {word(self.real->object), word(sampleOffset), word(sampleCount)}, 3});
+        self.followEntries();
+    }
+    static void MODULE_ABI event(void* object, Event* given) {
+        GatedAudio& self = of(object);
+        self.pass({EntryCall::Entry::Event, functionAddress(self.real->event), {word(self.real->object), word(given)},
+                   2});
+        self.followEntries();
+    }
+    static HOST_ENTRY_REALIGNS HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int index,
+                                                              int value, void* ptr, float opt) noexcept {
+        auto* self = static_cast<GatedAudio*>(ModuleObject::hostHandleOf(handle));
+        if (self == nullptr) return 0;
+        const auto request = static_cast<AudioHostRequest>(opcode);
+        if (request == AudioHostRequest::Transmit || request == AudioHostRequest::TransmitAlt) {
+            std::vector<std::int32_t>& sent = self->outcome->sent;
+            if (sent.size() + 3 <= sent.capacity()) {
+                sent.insert(sent.end(), {index, value, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(ptr))});
+            }
+            return 1;
+        }
+        if (!self->instance) return quietHostCallback(handle, opcode, index, value, ptr, opt);
+        return self->instance->answer(opcode, index, value, ptr, opt);
+    }
+};
+
+struct GatedGui {
+    GuiModuleHandle standIn{};
+    GuiModuleHandle* real = nullptr;
+    EntryGate* gate = nullptr;
+    SessionOutcome* outcome = nullptr;
+
+    static HostResult MODULE_ABI dispatch(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
+                                          float opt) {
+        auto& self = *static_cast<GatedGui*>(ModuleObject::hostHandleOf(handle));
+        ++self.outcome->calls;
+        return self.gate->pass({EntryCall::Entry::GuiDispatch, functionAddress(self.real->dispatch),
+                                {word(self.real), word(opcode), word(index), word(value), word(ptr),
+                                 std::bit_cast<std::uint32_t>(opt)},
+                                6});
+    }
+    static HOST_ENTRY_REALIGNS HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int index,
+                                                              int value, void* ptr, float opt) noexcept {
+        return quietHostCallback(handle, opcode, index, value, ptr, opt);
+    }
+};
+
+ModuleHandle* make(SymbolAddress makeModule, ModuleKind kind, HostCallback callback, void* hostHandle,
+                   EntryGate& gate, SessionOutcome& outcome) {
+    ++outcome.calls;
+    return reinterpret_cast<ModuleHandle*>(
+        gate.pass({EntryCall::Entry::MakeModule, functionAddress(makeModule),
+                   {word(kModuleIndex), word(static_cast<int>(kind)), word(functionAddress(callback)), word(hostHandle)},
+                   4}));
+}
+
+void describe(const SharedLibrary& code, EntryGate& gate, SessionOutcome& outcome) {
+    const SymbolAddress properties = code.symbol(kGetModulePropertiesExport);
+    for (int index : {kModuleIndex, kModuleIndex + 1}) {
+        ModuleProperties record{};
+        ++outcome.calls;
+        outcome.answers.push_back(gate.pass(
+            {EntryCall::Entry::ModuleProperties, functionAddress(properties), {word(index), word(&record)}, 2}));
+        outcome.answers.push_back(record.sdkVersion);
+    }
+}
+
+void fillInputs(AudioInstance& instance, SeededRandom& random) {
+    for (const PinInfo& pin : instance.pins()) {
+        if (pin.isOutput()) continue;
+        if (pin.dataType == PinDataType::Audio) {
+            for (float& sample : instance.buffer(pin.index)) sample = random.uniform(-1.0f, 1.0f);
+        } else if (pin.dataType == PinDataType::Float) {
+            instance.writeMember(pin.index, PinValue::ofFloat(random.uniform(-10.0f, 10.0f)));
+        }
+    }
+}
+
+void tellInputPlugs(AudioInstance& instance, std::int32_t state) {
+    for (const PinInfo& pin : instance.pins()) {
+        if (pin.hasPlug() && !pin.isOutput()) instance.deliver(pin.plug, state);
+    }
+}
+
+void keepOutputs(AudioInstance& instance, int offset, int samples, SessionOutcome& outcome) {
+    for (const PinInfo& pin : instance.pins()) {
+        if (!pin.isOutput()) continue;
+        if (pin.dataType != PinDataType::Audio) {
+            const PinValue value = instance.readMember(pin.index);
+            outcome.outputBits.push_back(static_cast<std::uint32_t>(value.integer));
+            outcome.outputBits.push_back(std::bit_cast<std::uint32_t>(value.real));
+            continue;
+        }
+        for (float sample : instance.buffer(pin.index).subspan(static_cast<std::size_t>(offset),
+                                                               static_cast<std::size_t>(samples))) {
+            outcome.outputBits.push_back(std::bit_cast<std::uint32_t>(sample));
+        }
+    }
+}
+
+void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate& gate, SeededRandom& random,
+                    SessionOutcome& outcome) {
+    GatedAudio gated;
+    gated.gate = &gate;
+    gated.outcome = &outcome;
+    ModuleHandle* made = make(code->symbol(kMakeModuleExport), ModuleKind::Audio, &GatedAudio::callback, &gated,
+                              gate, outcome);
+    if (made == nullptr || made->magic != kAudioHandleMagic) {
+        blocked("exports.make-module", "needs an audio-side object from makeModule(0, 1)");
+    }
+    gated.real = reinterpret_cast<AudioModuleHandle*>(made);
+    gated.standIn = *gated.real;
+    gated.standIn.dispatch = &GatedAudio::dispatch;
+    gated.standIn.object = &gated;
+    gated.followEntries();
+
+    AudioOptions options;
+    options.blockSize = kBlockSizes[0];
+    options.honourSleep = false; // every call of the session is made
+    options.buffers.capacity = kCapacity;
+    // A module that writes past its block is processing.guard-samples' finding; here it must
+    // not spoil the heap for what comes after.
+    options.buffers.guardSamples = AudioProbe::kGuard;
+    gated.instance.emplace(ModuleObject(code, reinterpret_cast<ModuleHandle*>(&gated.standIn), ModuleKind::Audio),
+                           "the module", options);
+    AudioInstance& instance = *gated.instance;
+    instance.open();
+    for (float rate : kSampleRates) {
+        instance.setSampleRate(rate);
+        tellInputPlugs(instance, kStreaming);
+        for (int size : kBlockSizes) {
+            instance.setBlockSize(size);
+            fillInputs(instance, random);
+            const int half = size / 2;
+            instance.process(0, half);
+            instance.process(half, size - half);
+            keepOutputs(instance, 0, size, outcome);
+        }
+        tellInputPlugs(instance, kStatic);
+        instance.process(0, kBlockSizes[0]);
+        keepOutputs(instance, 0, kBlockSizes[0], outcome);
+    }
+    outcome.answers.push_back(instance.close());
+}
+
+void runGuiObject(const std::shared_ptr<const SharedLibrary>& code, const PinTable& pins, EntryGate& gate,
+                  SessionOutcome& outcome) {
+    GatedGui gated;
+    gated.gate = &gate;
+    gated.outcome = &outcome;
+    ModuleHandle* made =
+        make(code->symbol(kMakeModuleExport), ModuleKind::Gui, &GatedGui::callback, &gated, gate, outcome);
+    if (made == nullptr) return; // no user-interface side
+    if (made->magic != kGuiHandleMagic) blocked("exports.make-module", "makeModule(0, 2) gives no user-interface object");
+    outcome.hadGui = true;
+    gated.real = reinterpret_cast<GuiModuleHandle*>(made);
+    gated.standIn = *gated.real;
+    gated.standIn.dispatch = &GatedGui::dispatch;
+    GuiInstance instance(ModuleObject(code, reinterpret_cast<ModuleHandle*>(&gated.standIn), ModuleKind::Gui));
+    outcome.answers.push_back(instance.open(false));
+    for (const PinInfo& pin : pins) {
+        if (isGuiSidePin(pin)) instance.notifyPinChanged(pin.index);
+    }
+    outcome.answers.push_back(instance.close());
+}
+} // namespace
+
+SessionOutcome runGatedSession(const std::shared_ptr<const SharedLibrary>& code, const PinTable& pins,
+                               EntryGate& gate, std::uint64_t seed) {
+    SessionOutcome outcome;
+    outcome.sent.reserve(1 << 12);
+    SeededRandom random(seed);
+    describe(*code, gate, outcome);
+    runAudioObject(code, gate, random, outcome);
+    runGuiObject(code, pins, gate, outcome);
+    return outcome;
+}
+
+} // namespace host

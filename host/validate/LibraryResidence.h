@@ -1,0 +1,17 @@
+// What the system says once a library has been let go of: whether it still has the library
+// mapped, and how many threads this process runs. LibraryResidencePosix.cpp and
+// LibraryResidenceWindows.cpp hold the two platforms.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// True when the library at `utf8Path` is still loaded in this process (dlopen with
+// RTLD_NOLOAD, or GetModuleHandleW, neither of which loads it).
+bool libraryStillLoaded(const std::string& utf8Path);
+
+// The threads this process has now, the calling one included; -1 when the system does not say.
+int threadsInProcess();
+
+} // namespace host

@@ -1,0 +1,28 @@
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include "LibraryResidence.h"
+
+namespace host {
+
+bool libraryStillLoaded(const std::string& utf8Path) {
+    // As SharedLibrary opens it: a bare name would be searched for in the system's folders.
+    const std::string given = utf8Path.find('/') == std::string::npos ? "./" + utf8Path : utf8Path;
+    void* handle = ::dlopen(given.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle == nullptr) return false;
+    ::dlclose(handle); // gives back the count RTLD_NOLOAD took
+    return true;
+}
+
+int threadsInProcess() {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+} // namespace host

@@ -1,0 +1,180 @@
+// The library as a host that closes a session and opens another sees it: once its last
+// object is closed it unloads, nothing it started runs on, and loaded again it works as the
+// first time. A thread left running in code that is gone crashes the process during the wait,
+// which the runner reports as this check's CRASH.
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioProbe.h"
+#include "Checks.h"
+#include "GuiProbe.h"
+#include "LibraryResidence.h"
+#include "ProcessingSchedule.h"
+#include "framework/Opcodes.h"
+
+namespace host::checks {
+namespace {
+// Long enough for a thread that wakes every few milliseconds to run into unmapped code.
+constexpr auto kWaitAfterUnload = std::chrono::milliseconds(200);
+constexpr int kBlocks = 8;
+
+// What one load of the library gave: every output sample of every call, and what it sent.
+struct LoadOutcome {
+    std::vector<std::uint32_t> outputBits;
+    std::vector<ProbeTransmission> sent;
+    long calls = 0;
+};
+
+void expectClosed(HostResult answer, const std::string& what) {
+    if (answer != 1)
+        fail("dispatch 1 (close) of " + what + " answered " + std::to_string(answer) + " instead of 1");
+}
+
+LoadOutcome runAudioObject(const ModuleLibrary& library, const PinTable& pins, std::uint64_t contents,
+                           const std::string& when);
+
+bool sameOutcome(const LoadOutcome& one, const LoadOutcome& other) {
+    if (one.outputBits != other.outputBits || one.sent.size() != other.sent.size()) return false;
+    for (std::size_t i = 0; i < one.sent.size(); ++i) {
+        if (one.sent[i].plug != other.sent[i].plug || one.sent[i].state != other.sent[i].state ||
+            one.sent[i].clock != other.sent[i].clock)
+            return false;
+    }
+    return true;
+}
+
+// Loads the library, runs `audioObjects` fresh audio-side objects one after another on the same
+// seeded schedule and one user-interface-side object, and closes them; the library unloads on
+// return. The outcome of each audio-side object.
+std::vector<LoadOutcome> runOneLoad(const std::string& path, const PinTable& pins, bool gui, std::uint64_t contents,
+                                    int audioObjects, const std::string& when) {
+    const ModuleLibrary library(path);
+    std::vector<LoadOutcome> outcomes;
+    for (int object = 0; object < audioObjects; ++object)
+        outcomes.push_back(runAudioObject(library, pins, contents, when));
+    if (gui) {
+        GuiProbe probe(library, pins, contents, 0);
+        probe.open(false);
+        for (int pin = 0; pin < pins.size(); ++pin)
+            probe.dispatch(static_cast<int>(GuiDispatch::PinValueChanged), pin);
+        expectClosed(probe.close(), "the user-interface-side object " + when);
+    }
+    return outcomes;
+}
+
+LoadOutcome runAudioObject(const ModuleLibrary& library, const PinTable& pins, std::uint64_t contents,
+                           const std::string& when) {
+    SeededRandom random(contents);
+    ScheduleShape shape;
+    shape.changeRates = false;
+    shape.splitCalls = false;
+    shape.blocks = kBlocks;
+    const Schedule schedule = makeSchedule(pins, shape, random);
+
+    LoadOutcome outcome;
+    {
+        ProbeOptions options;
+        options.blockSize = schedule.firstBlockSize;
+        options.honourSleep = false;
+        AudioProbe probe(library, options);
+        for (const ScheduleStep& step : schedule.steps) {
+            if (step.kind != ScheduleStep::Kind::Process) {
+                applyStep(probe, step);
+                continue;
+            }
+            probe.process(step.offset, step.samples);
+            ++outcome.calls;
+            for (const PinInfo& pin : probe.pins()) {
+                if (!isAudioOutput(pin)) continue;
+                for (int i = step.offset; i < step.offset + step.samples; ++i)
+                    outcome.outputBits.push_back(
+                        std::bit_cast<std::uint32_t>(probe.block(pin.index)[static_cast<std::size_t>(i)]));
+            }
+        }
+        outcome.sent.assign(probe.transmissions().begin(), probe.transmissions().end());
+        expectClosed(probe.close(), "the audio-side object " + when);
+    }
+    return outcome;
+}
+
+void expectSameOutcome(const LoadOutcome& first, const LoadOutcome& again) {
+    if (again.outputBits.size() != first.outputBits.size()) {
+        fail("after loading the library again the same calls gave " + std::to_string(again.outputBits.size()) +
+             " output samples instead of " + std::to_string(first.outputBits.size()));
+    }
+    for (std::size_t i = 0; i < first.outputBits.size(); ++i) {
+        if (again.outputBits[i] == first.outputBits[i]) continue;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "after loading the library again, output sample %zu of the same input and settings is "
+                      "0x%08x instead of 0x%08x",
+                      i, static_cast<unsigned>(again.outputBits[i]), static_cast<unsigned>(first.outputBits[i]));
+        fail(text);
+    }
+    if (again.sent.size() != first.sent.size()) {
+        fail("after loading the library again the object sent " + std::to_string(again.sent.size()) +
+             " transmissions instead of " + std::to_string(first.sent.size()));
+    }
+    for (std::size_t i = 0; i < first.sent.size(); ++i) {
+        const ProbeTransmission& was = first.sent[i];
+        const ProbeTransmission& now = again.sent[i];
+        if (was.plug == now.plug && was.state == now.state && was.clock == now.clock) continue;
+        fail("after loading the library again transmission " + std::to_string(i + 1) + " is plug " +
+             std::to_string(now.plug) + " state " + std::to_string(now.state) + " at clock " +
+             std::to_string(now.clock) + " instead of plug " + std::to_string(was.plug) + " state " +
+             std::to_string(was.state) + " at clock " + std::to_string(was.clock));
+    }
+}
+} // namespace
+
+void unloadReload(CheckContext& context) {
+    const PinTable& pins = context.pins();
+    const bool gui = context.hasGui();
+    const std::uint64_t contents = context.random().next();
+    const std::string path = context.libraryPath();
+    context.unloadLibrary();
+
+    const int threadsBefore = threadsInProcess();
+    // Two fresh objects in the first load: when they disagree already, the module is not
+    // deterministic (state.determinism), and bits cannot tell a reload apart.
+    const std::vector<LoadOutcome> firstLoad = runOneLoad(path, pins, gui, contents, 2, "of the first load");
+    const LoadOutcome& first = firstLoad.front();
+    const bool steady = sameOutcome(firstLoad[0], firstLoad[1]);
+    std::this_thread::sleep_for(kWaitAfterUnload);
+    const bool stillLoaded = libraryStillLoaded(path);
+    const int threadsAfter = threadsInProcess();
+    if (threadsBefore >= 0 && threadsAfter > threadsBefore) {
+        fail(std::to_string(threadsAfter - threadsBefore) + " thread(s) started while the library was loaded still " +
+             "run " + std::to_string(kWaitAfterUnload.count()) + " ms after its last object closed and it was " +
+             (stillLoaded ? "let go of (the system keeps it mapped, so they did not crash yet)" : "unloaded") +
+             "; stop and join every thread at close");
+    }
+    const LoadOutcome again =
+        runOneLoad(path, pins, gui, contents, 1, "after loading the library again").front();
+    if (steady) {
+        expectSameOutcome(first, again);
+    } else if (again.outputBits.size() != first.outputBits.size()) {
+        fail("after loading the library again the same calls gave " + std::to_string(again.outputBits.size()) +
+             " output samples instead of " + std::to_string(first.outputBits.size()));
+    }
+
+    std::string note = stillLoaded ? "the system keeps the library mapped after the host let go of it "
+#ifdef _WIN32
+                                     "(FreeLibrary left it loaded: it holds a reference to itself)"
+#else
+                                     "(dlclose left it: it has unique symbols or is marked nodelete)"
+#endif
+                                     ", and nothing of it runs"
+                                   : "unloaded, and nothing of it ran on";
+    note += "; loaded again, " + std::to_string(again.calls) + " calls gave " +
+            (steady ? "the same bits" : "as many samples (bits not compared: two fresh objects already differ)") +
+            (gui ? ", both kinds opened and closed" : "");
+    context.note(note);
+}
+
+} // namespace host::checks
