@@ -19,8 +19,11 @@ namespace host::checks {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// How much slower than on normal numbers a process call may be on denormal ones.
+// How much slower than on normal numbers a process call may be on denormal ones, on top of what
+// this processor itself charges for denormal arithmetic (nothing on some, a great deal on
+// others): a module is judged by what it adds, which is the same on every machine.
 constexpr double kDenormalSlowdownLimit = 10.0;
+constexpr int kReferenceTimings = 9;
 constexpr int kDenormalBlock = 256;
 // Each timing covers at least this long, far above the clock's resolution (Wine's included).
 constexpr auto kShortestTiming = std::chrono::microseconds(30);
@@ -40,6 +43,33 @@ constexpr double kFullLoadPercent = 100.0;
 constexpr float kTiny = 1e-38f;
 
 double secondsOf(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+// The processor's own price for denormals: a loop shaped like a simple module's (offset, scale,
+// offset) timed on normal numbers, on denormal inputs and on outputs that become denormal; the
+// worst ratio, at least 1.
+double processorDenormalPenalty(int samples, int calls) {
+    std::vector<float> in(static_cast<std::size_t>(samples));
+    std::vector<float> out(in.size());
+    volatile float scaleSource = 0.5f; // read at run time, so nothing is folded away
+    const auto timeLoop = [&](float fill, float scale) {
+        std::fill(in.begin(), in.end(), fill);
+        Clock::duration fastest = Clock::duration::max();
+        for (int timing = 0; timing < kReferenceTimings; ++timing) {
+            const Clock::time_point start = Clock::now();
+            for (int call = 0; call < calls; ++call) {
+                for (std::size_t i = 0; i < in.size(); ++i) out[i] = (in[i] - 0.0f) * scale + 0.0f;
+                scaleSource = out[static_cast<std::size_t>(call) % out.size()];
+            }
+            fastest = std::min(fastest, Clock::now() - start);
+        }
+        return std::max(secondsOf(fastest), 1e-9);
+    };
+    const float half = scaleSource;
+    const double normal = timeLoop(0.75f, half);
+    const double denormalIn = timeLoop(kTiny * 0.5f, half);
+    const double denormalOut = timeLoop(0.75f, kTiny * half);
+    return std::max(1.0, std::max(denormalIn, denormalOut) / normal);
+}
 
 std::string fixed(double value, int decimals) {
     char text[32];
@@ -184,6 +214,8 @@ void denormalCost(CheckContext& context) {
     }
 
     const double normal = std::max(secondsOf(cases[0].fastest), 1e-9);
+    const double penalty = processorDenormalPenalty(kDenormalBlock, calls);
+    const double limit = kDenormalSlowdownLimit * penalty;
     std::string figures;
     double worst = 0.0;
     const CostCase* worstCase = nullptr;
@@ -199,8 +231,9 @@ void denormalCost(CheckContext& context) {
     const std::string measured = "time against normal input (" + std::to_string(calls) + " calls of " +
                                  std::to_string(kDenormalBlock) + " samples, fastest of up to " +
                                  std::to_string(kDenormalTimings) + "): " + figures + "; the limit is " +
-                                 fixed(kDenormalSlowdownLimit, 0) + "x";
-    if (worstCase != nullptr && worst > kDenormalSlowdownLimit) {
+                                 fixed(kDenormalSlowdownLimit, 0) + "x this processor's own penalty for denormal "
+                                 "arithmetic (" + fixed(penalty, 2) + "x on a plain loop), " + fixed(limit, 1) + "x";
+    if (worstCase != nullptr && worst > limit) {
         fail("the process function is " + fixed(worst, 1) + " times slower on " + worstCase->label +
              " than on normal input; flush denormals (or set flush-to-zero while processing and restore it); " +
              measured);
