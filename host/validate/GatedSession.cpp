@@ -72,7 +72,12 @@ struct GatedAudio {
                        {word(self.real), word(opcode), word(index), word(value), word(ptr),
                         std::bit_cast<std::uint32_t>(opt)},
                        6});
-        self.followEntries();
+        // After close the object has freed itself, its handle with it: nothing more is read.
+        if (opcode == ModuleObject::kCloseOpcode) {
+            self.real = nullptr;
+        } else {
+            self.followEntries();
+        }
         return answer;
     }
     static void MODULE_ABI process(void* object, int sampleOffset, int sampleCount) {
