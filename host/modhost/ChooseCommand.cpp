@@ -130,16 +130,7 @@ public:
         json.key("listText");
         json.value(listText);
         json.key("items");
-        json.beginArray();
-        for (const ListItem& item : driver.items()) {
-            json.beginObject();
-            json.key("text");
-            json.value(item.text);
-            json.key("value");
-            json.value(static_cast<int>(item.value));
-            json.endObject();
-        }
-        json.endArray();
+        writeListItems(json, driver.items());
         json.key("settings");
         json.beginObject();
         for (const int pin : driver.settingPins()) {

@@ -168,18 +168,7 @@ void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const
         json.key("listText");
         json.textOrNull(pin.listText);
         json.key("items");
-        json.beginArray();
-        if (pin.listText) {
-            for (const ListItem& item : parseListItems(*pin.listText)) {
-                json.beginObject();
-                json.key("text");
-                json.value(item.text);
-                json.key("value");
-                json.value(static_cast<int>(item.value));
-                json.endObject();
-            }
-        }
-        json.endArray();
+        writeListItems(json, pin.listText ? parseListItems(*pin.listText) : std::vector<ListItem>{});
         json.key("plug");
         if (pin.hasPlug()) {
             json.value(pin.plug);

@@ -1,5 +1,6 @@
 #include "ListItems.h"
 
+#include "JsonWriter.h"
 #include "UsageError.h"
 #include "framework/ListText.h"
 #include "host/loader/Utf16.h"
@@ -40,6 +41,19 @@ void checkListText(const std::string& listText) {
                          " characters long, but the module reads at most " +
                          std::to_string(kLongestListText) + "; shorten it or drop items");
     }
+}
+
+void writeListItems(JsonWriter& json, const std::vector<ListItem>& items) {
+    json.beginArray();
+    for (const ListItem& item : items) {
+        json.beginObject();
+        json.key("text");
+        json.value(item.text);
+        json.key("value");
+        json.value(static_cast<int>(item.value));
+        json.endObject();
+    }
+    json.endArray();
 }
 
 } // namespace host

@@ -10,6 +10,8 @@
 
 namespace host {
 
+class JsonWriter;
+
 struct ListItem {
     std::string text;
     std::int16_t value = 0;
@@ -22,6 +24,8 @@ const ListItem* findListItem(const std::vector<ListItem>& items, std::int16_t va
 
 // "Truncate"=0, "Round Off"=1, ... for messages and tables.
 std::string describeListItems(const std::vector<ListItem>& items);
+// [{"text", "value"}...] as the next value of `json`.
+void writeListItems(JsonWriter& json, const std::vector<ListItem>& items);
 
 // Throws UsageError when the text is not UTF-8 or is longer than a module reads.
 void checkListText(const std::string& listText);

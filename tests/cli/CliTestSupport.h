@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <sstream>
@@ -34,6 +35,19 @@ inline CommandResult run(Command command, const std::vector<std::string>& argume
 }
 
 inline std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// Samples as raw little-endian 32-bit floats, and back.
+inline std::string rawBytes(const std::vector<float>& samples) {
+    std::string bytes(samples.size() * sizeof(float), '\0');
+    if (!bytes.empty()) std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+inline std::vector<float> rawSamples(const std::string& bytes) {
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
 
 inline std::filesystem::path fromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));

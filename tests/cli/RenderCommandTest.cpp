@@ -15,23 +15,13 @@
 namespace {
 
 using clitest::bits;
+using clitest::rawBytes;
+using clitest::rawSamples;
 using clitest::csvColumn;
 using clitest::run;
 
 constexpr int kOutputColumn = 3; // sample, seconds, input, output
 constexpr int kInputColumn = 2;
-
-std::string rawBytes(const std::vector<float>& samples) {
-    std::string bytes(samples.size() * sizeof(float), '\0');
-    std::memcpy(bytes.data(), samples.data(), bytes.size());
-    return bytes;
-}
-
-std::vector<float> rawSamples(const std::string& bytes) {
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-}
 
 class RenderCommand : public ::testing::Test {
 protected:

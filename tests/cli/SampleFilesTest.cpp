@@ -25,20 +25,10 @@
 namespace {
 
 using clitest::bits;
+using clitest::rawBytes;
+using clitest::rawSamples;
 using clitest::csvColumn;
 using clitest::run;
-
-std::string rawBytes(const std::vector<float>& samples) {
-    std::string bytes(samples.size() * sizeof(float), '\0');
-    std::memcpy(bytes.data(), samples.data(), bytes.size());
-    return bytes;
-}
-
-std::vector<float> rawSamples(const std::string& bytes) {
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-}
 
 std::string littleEndian(std::uint64_t value, int bytes) {
     std::string text;
