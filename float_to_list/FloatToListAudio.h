@@ -4,30 +4,40 @@
 
 #include <cstdint>
 
-#include "framework/AudioModuleBase.h"
+#include "framework/AudioModule.h"
 
-class FloatToListAudio final : public AudioModuleBase {
+class FloatToListAudio final : public AudioModule<FloatToListAudio> {
 public:
-    FloatToListAudio(HostCallback hostCallback, void* hostHandle);
-    ~FloatToListAudio() override = default;
+    // Nothing to process: every block call asks the host to sleep.
+    static constexpr StreamPolicy kStreamPolicy = StreamPolicy::EventsOnly;
 
-    void open() override;
-    // [audio thread] keyed on the plug index; no allocation.
-    void onPlugStateChange(Plug& plug) override;
-    bool getPinProperties(int pinIndex, PinProperties* out) override;
-
-    // [audio thread] the only per-block function: there is never anything to process.
-    static void MODULE_ABI sleep(void* object, int sampleOffset, int sampleCount);
+    using AudioModule::AudioModule;
 
 private:
-    // Pin value members; the host writes the inputs and properties in place.
-    float floatIn = 0.0f;          // pin 3 "Float"
-    float toGui = 0.0f;            // pin 0 "DSP 2 GUI - Out"
-    float guiSideFloat = 0.0f;     // pin 1 "DSP 2 GUI - In"; the ui side's, never used here
-    std::int32_t fromGui = 0;      // pin 2 "GUI 2 DSP - In"
-    std::int16_t listOut = 0;      // pin 4 "List"
-    std::int16_t roundingMode = 0; // pin 5 "Rounding Mode"
-    std::int16_t chooseBy = 0;     // pin 6 "Choose by "
-    std::uint8_t checkValid = 0;   // pin 7 "Check For Valid Choice"
-    std::uint8_t update = 0;       // pin 8 "Update"
+    void onOpen() override;
+    void onPinChanged(PinDeclaration& pin) override;
+
+    // In pin order (FloatToListPins.h). The flag words' side bits come from `side`; the rest
+    // are the host's own and pass on unchanged.
+    FloatOutput toGui{*this, "DSP 2 GUI - Out", {.hostFlags = kLinkFlags}};
+    // The user-interface side's copy of toGui; never used here.
+    FloatInput guiSideFloat{*this, "DSP 2 GUI - In", {.side = PinSide::UserInterface, .hostFlags = kLinkFlags}};
+    IntegerInput fromGui{*this, "GUI 2 DSP - In", {.side = PinSide::Both, .hostFlags = kReturnFlags}};
+    FloatInput floatIn{*this, "Float", {.hostFlags = kSignalFlags}};
+    ListOutput listOut{*this, "List", {.hostFlags = kSignalFlags}};
+    ListProperty roundingMode{*this, "Rounding Mode",
+                              {.defaultText = "0", .listText = "Truncate=0,Round Off,Round Up",
+                               .side = PinSide::UserInterface, .hostFlags = kSignalFlags}};
+    ListProperty chooseBy{*this, "Choose by ",
+                          {.defaultText = "0", .listText = "Value,Index", .side = PinSide::UserInterface,
+                           .hostFlags = kSignalFlags}};
+    BooleanProperty checkValid{*this, "Check For Valid Choice",
+                               {.defaultText = "1", .side = PinSide::UserInterface, .hostFlags = kSignalFlags}};
+    BooleanInput update{*this, "Update",
+                        {.defaultText = "0", .side = PinSide::UserInterface, .hostFlags = kSignalFlags}};
+
+    // Host-only flag bits, passed on unchanged.
+    static constexpr std::int32_t kSignalFlags = 0x20000;
+    static constexpr std::int32_t kLinkFlags = 0x30100;   // the path to the user-interface side
+    static constexpr std::int32_t kReturnFlags = 0x20100; // the path back
 };

@@ -19,22 +19,18 @@ private:
 std::int16_t low16(std::int32_t v) { return static_cast<std::int16_t>(v); }
 } // namespace
 
-FloatToListGui::FloatToListGui(HostCallback hostCallback, void* hostHandle)
-    : GuiModuleBase(hostCallback, hostHandle) {}
-
-void FloatToListGui::open(bool keepPinValues) {
-    GuiModuleBase::open(keepPinValues);
+void FloatToListGui::onOpen(bool keepPinValues) {
     opened = true;
     if (!keepPinValues) {
         choices.reset();
         // The host may answer each write with a notification; those are dropped.
         BusyScope writing(busy);
-        setPinInt(kPinGuiToDspIn, 0);
-        setPinFloat(kPinDspToGuiIn, 0.0f);
-        setPinInt(kPinRoundingMode, kInitialRoundingMode);
-        setPinInt(kPinChooseBy, kInitialChooseBy);
-        setPinInt(kPinCheckValid, kInitialCheckValid);
-        setPinInt(kPinUpdate, kInitialUpdate);
+        result.write(0);
+        fromAudio.write(0.0f);
+        roundingModePin.write(kInitialRoundingMode);
+        chooseByPin.write(kInitialChooseBy);
+        checkValidPin.write(kInitialCheckValid != 0); // sent as the integer 1 or 0
+        updatePin.write(kInitialUpdate != 0);
     }
     busy = false;
 
@@ -50,9 +46,8 @@ void FloatToListGui::open(bool keepPinValues) {
     choices.loadFromHost(*this, kPinList);
 }
 
-void FloatToListGui::onPinValueChanged(PinAccessor& pin) {
+void FloatToListGui::onPinChanged(int changedPin) {
     if (!opened || busy) return;
-    const int changedPin = pin.pinIndex;
     BusyScope working(busy);
 
     readSetting(changedPin);
@@ -61,30 +56,30 @@ void FloatToListGui::onPinValueChanged(PinAccessor& pin) {
 
     std::int32_t out = choose();
     if (checkValid) out = choices.valueAt(choices.nearestIndex(low16(out)));
-    setPinInt(kPinGuiToDspIn, out);
+    result.write(out);
 }
 
-void FloatToListGui::onGuiOpcode11(int pinIndex) {
+void FloatToListGui::onListWired(int pinIndex) {
     if (pinIndex != kPinFloat) choices.loadFromHost(*this, kPinList);
 }
 
-void FloatToListGui::onGuiOpcode12(int pinIndex) {
+void FloatToListGui::onListUnwired(int pinIndex) {
     if (pinIndex != kPinFloat) choices.reset();
 }
 
 void FloatToListGui::readSetting(int pinIndex) {
     switch (pinIndex) {
     case kPinRoundingMode:
-        roundingOffset = roundingOffsetFor(getPinInt(kPinRoundingMode));
+        roundingOffset = roundingOffsetFor(roundingModePin.read());
         break;
     case kPinChooseBy:
-        chooseBy = low16(getPinInt(kPinChooseBy));
+        chooseBy = low16(chooseByPin.read());
         break;
     case kPinCheckValid:
-        checkValid = getPinBool(kPinCheckValid);
+        checkValid = checkValidPin.read();
         break;
     case kPinUpdate:
-        update = getPinBool(kPinUpdate);
+        update = updatePin.read();
         break;
     default:
         break;
@@ -95,9 +90,9 @@ std::int32_t FloatToListGui::choose() {
     switch (static_cast<ChooseBy>(chooseBy)) {
     case ChooseBy::Value:
         // The whole 32 bits go out; the audio side keeps the low 16.
-        return roundStep(getPinFloat(kPinDspToGuiIn), roundingOffset);
+        return roundStep(fromAudio.read(), roundingOffset);
     case ChooseBy::Index:
-        return choices.valueAt(low16(roundStep(getPinFloat(kPinDspToGuiIn), roundingOffset)));
+        return choices.valueAt(low16(roundStep(fromAudio.read(), roundingOffset)));
     }
     return 0; // chooses nothing, and the float is not read
 }

@@ -5,7 +5,8 @@
 
 #include "ChoiceList.h"
 #include "RoundingStep.h"
-#include "framework/GuiModuleBase.h"
+#include "FloatToListPins.h"
+#include "framework/GuiModule.h"
 
 // Pin "Choose by "; any other value chooses nothing (result 0).
 enum class ChooseBy : std::int16_t {
@@ -13,19 +14,18 @@ enum class ChooseBy : std::int16_t {
     Index = 1,
 };
 
-class FloatToListGui final : public GuiModuleBase {
+class FloatToListGui final : public GuiModule {
 public:
-    FloatToListGui(HostCallback hostCallback, void* hostHandle);
-    ~FloatToListGui() override = default;
+    using GuiModule::GuiModule;
 
     // [ui thread] a fresh open writes the initial pin values; both forms read the settings
     // and load the list, and neither writes a result.
-    void open(bool keepPinValues) override;
+    void onOpen(bool keepPinValues) override;
     // [ui thread] the selection; dropped while busy and before open.
-    void onPinValueChanged(PinAccessor& pin) override;
-    // Reload (11) or drop (12) the list, unless the notice is about pin 3.
-    void onGuiOpcode11(int pinIndex) override;
-    void onGuiOpcode12(int pinIndex) override;
+    void onPinChanged(int pinIndex) override;
+    // Reload or drop the list, unless the notice is about pin 3.
+    void onListWired(int pinIndex) override;
+    void onListUnwired(int pinIndex) override;
 
 private:
     // Reads one of the setting pins 5 to 8 again; other pins change nothing.
@@ -39,4 +39,12 @@ private:
     bool update = false;                     // reload the list before every computation
     ChoiceList choices;                      // owned
     bool opened = false; // the settings and the list have their values only from open on
+
+    // The host widens list values to 32 bits; they are read whole, as the audio side's are.
+    GuiPin<float> fromAudio{*this, kPinDspToGuiIn};
+    GuiPin<std::int32_t> result{*this, kPinGuiToDspIn};
+    GuiPin<std::int32_t> roundingModePin{*this, kPinRoundingMode};
+    GuiPin<std::int32_t> chooseByPin{*this, kPinChooseBy};
+    GuiPin<bool> checkValidPin{*this, kPinCheckValid};
+    GuiPin<bool> updatePin{*this, kPinUpdate};
 };

@@ -11,12 +11,8 @@
 #include "X87Precision.h"
 #endif
 
-const ModuleLibraryDefinition kModuleLibrary = {
-    kFloatToListName,
-    kFloatToListAboutText,
-    &createModule<FloatToListAudio>,
-    &createModule<FloatToListGui>,
-};
+const ModuleLibraryDefinition kModuleLibrary =
+    moduleLibrary<FloatToListAudio, FloatToListGui>(kFloatToListName, kFloatToListAboutText);
 
 #if defined(_WIN32)
 // Succeeds unconditionally; no module state is built at load.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <new>
+#include <type_traits>
 
 #include "ModuleAbi.h"
 #include "ModuleHandle.h"
@@ -24,4 +25,16 @@ ModuleHandle* createModule(HostCallback callback, void* hostHandle) {
     Module* module = new (std::nothrow) Module(callback, hostHandle);
     if (module == nullptr) return nullptr;
     return reinterpret_cast<ModuleHandle*>(module->moduleHandle());
+}
+
+// The one definition a library makes: its name, its about text and the object kinds it makes.
+//
+//     const ModuleLibraryDefinition kModuleLibrary = moduleLibrary<Gain>("Gain", "Scales ...");
+template <class AudioObject, class GuiObject = void>
+constexpr ModuleLibraryDefinition moduleLibrary(const char* name, const char* aboutText) {
+    if constexpr (std::is_void_v<GuiObject>) {
+        return {name, aboutText, &createModule<AudioObject>, nullptr};
+    } else {
+        return {name, aboutText, &createModule<AudioObject>, &createModule<GuiObject>};
+    }
 }

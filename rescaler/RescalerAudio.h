@@ -3,33 +3,27 @@
 
 #include "RescaleKernel.h"
 #include "RescalerPins.h"
-#include "framework/AudioModuleBase.h"
+#include "framework/AudioModule.h"
 
-class RescalerAudio final : public AudioModuleBase {
+// The default stream policy is the rescaler's: Output streams while Input streams, and once
+// Input is static one more block size's worth is mapped before the sleep request.
+class RescalerAudio final : public AudioModule<RescalerAudio> {
 public:
-    RescalerAudio(HostCallback hostCallback, void* hostHandle);
-    ~RescalerAudio() override = default;
+    using AudioModule::AudioModule;
 
-    void open() override;
-    void onPlugStateChange(Plug& plug) override;
-    bool getPinProperties(int pinIndex, PinProperties* out) override;
-
-    // [audio thread] the two per-block functions; no allocation, no host request except the
-    // sleep request after the count-down has run out.
-    static void MODULE_ABI rescale(void* object, int sampleOffset, int sampleCount);
-    static void MODULE_ABI rescaleAndCountDown(void* object, int sampleOffset, int sampleCount);
+    // [audio thread] clamps and maps the block; no allocation, no host request.
+    void process(const Block& block) override;
 
 private:
-    void processBlock(int sampleOffset, int sampleCount);
+    void onOpen() override;
 
-    // Pin value members: sample buffers, host-owned; the host writes their addresses.
-    float* input = nullptr;
-    float* lowIn = nullptr;
-    float* highIn = nullptr;
-    float* lowOut = nullptr;
-    float* highOut = nullptr;
-    float* output = nullptr;
-    int samplesUntilSleep = 0;
+    // Every pin is an audio pin: the bounds are buffers too, read at the block's first sample.
+    AudioInput input{*this, "Input", {.defaultText = "0"}};
+    AudioProperty lowIn{*this, "Low in", {.defaultText = "0"}};
+    AudioProperty highIn{*this, "High in", {.defaultText = "10"}};
+    AudioProperty lowOut{*this, "Low out", {.defaultText = "-5"}};
+    AudioProperty highOut{*this, "High out", {.defaultText = "5"}};
+    AudioOutput output{*this, "Output"};
 
     // The factors of the last mapped block and the four bounds they were made from.
     static constexpr int kBoundCount = 4;

@@ -3,9 +3,4 @@
 #include "RescalerAudio.h"
 #include "framework/ModuleLibrary.h"
 
-const ModuleLibraryDefinition kModuleLibrary = {
-    kRescalerName,
-    kRescalerAboutText,
-    &createModule<RescalerAudio>,
-    nullptr, // no user-interface side
-};
+const ModuleLibraryDefinition kModuleLibrary = moduleLibrary<RescalerAudio>(kRescalerName, kRescalerAboutText);
