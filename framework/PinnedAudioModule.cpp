@@ -10,6 +10,11 @@ void PinnedAudioModule::add(PinDeclaration& pin) {
     if (lastPin != nullptr) lastPin->next = &pin;
     else firstPin = &pin;
     lastPin = &pin;
+    if (pin.pinDataType == PinDataType::Audio) {
+        if (audioPins < kListedAudioPins)
+            audioMembers[audioPins] = static_cast<float* const*>(pin.valueMember);
+        ++audioPins;
+    }
 }
 
 bool PinnedAudioModule::getPinProperties(int pinIndex, PinProperties* out) {
@@ -64,7 +69,7 @@ void PinnedAudioModule::announceOutputsStreaming() {
     }
 }
 
-bool PinnedAudioModule::audioBuffersReady() const {
+bool PinnedAudioModule::walkAudioPinsForBuffers() const {
     for (const PinDeclaration* pin = firstPin; pin != nullptr; pin = pin->next) {
         if (pin->pinDataType == PinDataType::Audio &&
             *static_cast<float* const*>(pin->valueMember) == nullptr) {

@@ -30,8 +30,14 @@ protected:
     bool anyInputStreaming() const;
     // One sample-clock request, then every audio output with a plug announced as streaming.
     void announceOutputsStreaming();
-    // Whether the host has given every audio pin its buffer.
-    bool audioBuffersReady() const;
+    // [audio thread] whether the host has given every audio pin its buffer; before every block.
+    bool audioBuffersReady() const {
+        if (audioPins > kListedAudioPins) return walkAudioPinsForBuffers();
+        for (int i = 0; i < audioPins; ++i) {
+            if (*audioMembers[i] == nullptr) return false;
+        }
+        return true;
+    }
     // [audio thread] host request 10: nothing to do until a pin changes.
     void requestSleep();
     // [audio thread] after a block processed under the count-down: the sleep request once the
@@ -46,6 +52,7 @@ protected:
 private:
     friend class PinDeclaration;
     void add(PinDeclaration& pin);
+    bool walkAudioPinsForBuffers() const;
 
     bool getPinProperties(int pinIndex, PinProperties* out) final;
     void close() final { onClose(); }
@@ -53,4 +60,10 @@ private:
     PinDeclaration* firstPin = nullptr; // the pins are members of the module: not owned
     PinDeclaration* lastPin = nullptr;
     int declaredPins = 0;
+
+    // The audio pins' members side by side, so that the check before every block reads them
+    // without walking the pins; a module with more audio pins than this walks them instead.
+    static constexpr int kListedAudioPins = 16;
+    float* const* audioMembers[kListedAudioPins] = {};
+    int audioPins = 0;
 };
