@@ -338,6 +338,7 @@ RenderRequest readRequest(const ParsedArguments& parsed, std::istream& standardI
     if (request.listText) checkListText(*request.listText);
 
     request.outPath = parsed.value(kOut);
+    if (request.outPath && namesStandardOutput(*request.outPath)) request.outPath = std::string(kStandardStream);
     if (request.outPath) {
         request.outFormat = parsed.value(kFormat) ? formatNamed(*parsed.value(kFormat), "--format")
                                                   : formatForOutput(*request.outPath);

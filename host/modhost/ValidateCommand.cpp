@@ -56,7 +56,8 @@ const CommandSyntax kSyntax{
         {kInProcess, "", "run the checks in this process, one after another (for a debugger)"},
         {kTimeout, "SECONDS", "how long one check may take before it is a TIMEOUT (default 30)"},
         {kStrict, "", "make reports verdicts: cost.realtime-budget fails at a CPU load of 100 % or more"},
-        {kJunit, "FILE", "also write the results as JUnit XML to FILE, for CI systems"},
+        {kJunit, "FILE", "also write the results as JUnit XML to FILE, for CI systems ('-': to standard output, "
+                        "the lines for people then go to standard error)"},
         {kRepeat, "N", "run the selected checks N times, each time with a new seed (a soak run)"},
         {kDuration, "SECONDS", "run them again and again, with new seeds, until SECONDS have passed"},
         {kRunChecksArgument, "NAMES", "", false, true},
@@ -118,6 +119,10 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
     }
     options.only = parsed.value(kOnly);
     options.junitPath = parsed.value(kJunit);
+    if (options.junitPath && namesStandardOutput(*options.junitPath) && options.json) {
+        throw UsageError("--json and --junit " + *options.junitPath +
+                         " would both write to standard output; give --junit a file name");
+    }
     if (parsed.has(kRepeat) && parsed.has(kDuration)) {
         throw UsageError("--repeat gives a number of rounds and --duration a time to fill with them; give one");
     }
@@ -213,8 +218,9 @@ int exitCodeFor(const ResultCounts& counts) {
 int validate(const ValidateOptions& options, const std::vector<const CheckDefinition*>& checks,
              const CommandIo& io) {
     // Documents and the child's marker lines go out byte for byte; lines for people through
-    // io.out, which keeps terminals safe.
-    std::ostream& out = options.json ? io.byteOut() : io.out;
+    // io.out, which keeps terminals safe, or io.err when the JUnit document takes standard output.
+    const bool junitToStandardOutput = options.junitPath && namesStandardOutput(*options.junitPath);
+    std::ostream& out = options.json ? io.byteOut() : junitToStandardOutput ? io.err : io.out;
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
         prepareCheckProcess();
@@ -223,7 +229,7 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     // A JUnit file that cannot be written stops the run before it starts. The real one is made
     // only after the checks: their child processes would inherit it open, and Windows refuses
     // to rename a file another process holds.
-    if (options.junitPath) {
+    if (options.junitPath && !junitToStandardOutput) {
         const AtomicFile writable(*options.junitPath);
     }
 
@@ -269,13 +275,16 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     } else {
         out << (rounds.size() > 1 ? std::to_string(rounds.size()) + " rounds: " : "") << countsLine(counts) << '\n';
     }
-    if (options.junitPath) {
+    if (junitToStandardOutput) {
+        io.byteOut() << junitReport(options.library, rounds);
+    } else if (options.junitPath) {
         AtomicFile junit(*options.junitPath);
         junit.stream() << junitReport(options.library, rounds);
         junit.commit();
     }
     out.flush();
-    if (!out) {
+    io.byteOut().flush();
+    if (!out || !io.byteOut()) {
         io.err << "modhost: cannot write the results of validate to standard output; check the disk, or the "
                   "program that reads modhost's output\n";
         return kExitFailure;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,9 @@ const BadInput kBadInputs[] = {
      "is a file, not a folder"},
     {"OutputIsAFolder", &host::runRenderCommand, {"$R", "--out", "$T/", "--format", "csv"}, kFailure,
      "it is a folder; give a file name inside it"},
+    {"OutputReadOnly", &host::runRenderCommand, {"$R", "--out", "$T/locked.csv"}, kFailure,
+     "locked.csv': the file is read-only; make it writable or give another file name"},
+    {"PlotReadOnly", &host::runPlotCommand, {"$R", "--out", "$T/locked.csv"}, kFailure, "the file is read-only"},
     {"PlotWithoutOut", &host::runPlotCommand, {"$Z"}, kUsage, "plot needs --out FILE.svg"},
     {"PlotFolderMissing", &host::runPlotCommand, {"$R", "--out", "$T/no/such/plot.svg"}, kFailure, "does not exist"},
     {"PlotOnePoint", &host::runPlotCommand, {"$R", "--out", "$T/p.svg", "--points", "1"}, kUsage,
@@ -192,7 +196,15 @@ protected:
         scratch.write("words.csv", "header\nplain words\n");
         scratch.write("empty.csv", "value\n");
         scratch.write("junk.wav", "RIFF? no, just text\n");
+        scratch.write("locked.csv", "kept\n");
+        std::filesystem::permissions(clitest::fromUtf8(scratch.path("locked.csv")),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
         fixtures = scratch.names();
+    }
+    // Windows removes no read-only file.
+    void TearDown() override {
+        EXPECT_EQ(scratch.read("locked.csv"), "kept\n");
+        std::filesystem::permissions(clitest::fromUtf8(scratch.path("locked.csv")), std::filesystem::perms::owner_all);
     }
 
     std::vector<std::string> expand(const std::vector<std::string>& arguments) const {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,6 +89,42 @@ TEST(Program, AModulesOwnOutputAndControlCharactersStayOutOfStandardOutput) {
     }
 }
 #endif
+
+// "-" is standard output for every output, and so are the system's names for it: modhost's own
+// standard output, not the descriptor that carries what modules print.
+struct StandardOutputCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    const char* outStarts;
+    const char* errHolds; // the lines for people, when a document takes standard output
+};
+
+const StandardOutputCase kStandardOutputCases[] = {
+    {"RenderDash", {"render", RESCALER_LIBRARY, "--seconds", "0.001", "--out", "-"}, "sample,seconds,input,output\n", ""},
+    {"PlotDash", {"plot", RESCALER_LIBRARY, "--points", "5", "--out", "-"}, "<?xml version=", ""},
+    {"JunitDash", {"validate", RESCALER_LIBRARY, "--only", "^exports\\.", "--seed", "1", "--junit", "-"},
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites ", "PASS"},
+#ifndef _WIN32
+    {"RenderDevStdout", {"render", RESCALER_LIBRARY, "--seconds", "0.001", "--out", "/dev/stdout"},
+     "sample,seconds,input,output\n", ""},
+    {"PlotDevStdout", {"plot", RESCALER_LIBRARY, "--points", "5", "--out", "/dev/stdout"}, "<?xml version=", ""},
+#endif
+};
+
+class StandardOutputNames : public ::testing::TestWithParam<StandardOutputCase> {};
+
+TEST_P(StandardOutputNames, WriteTheDocumentToStandardOutputAndNoFile) {
+    const StandardOutputCase& c = GetParam();
+    const ProgramRun run = runModhost(c.arguments);
+    EXPECT_EQ(run.exit.status, host::kExitOk) << run.err;
+    EXPECT_EQ(run.out.rfind(c.outStarts, 0), 0u) << run.out;
+    EXPECT_NE(run.err.find(c.errHolds), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("PASS"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, StandardOutputNames, ::testing::ValuesIn(kStandardOutputCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 #ifndef _WIN32
 TEST(Program, StandardOutputThatCannotBeWrittenIsAFailure) {

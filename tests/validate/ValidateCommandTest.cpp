@@ -100,6 +100,8 @@ const UsageCase kUsageCases[] = {
     {"RepeatZero", {"a.so", "--repeat", "0"}, "--repeat '0' is not a whole number from 1"},
     {"RepeatAndDuration", {"a.so", "--repeat", "2", "--duration", "5"}, "give one"},
     {"JunitNowhere", {"a.so", "--junit"}, "'--junit' needs a value"},
+    {"JunitAndJsonBothToStandardOutput", {RESCALER_LIBRARY, "--json", "--junit", "-"},
+     "--json and --junit - would both write to standard output; give --junit a file name"},
 };
 
 class ValidateUsage : public testing::TestWithParam<UsageCase> {};
