@@ -70,7 +70,8 @@ std::string jsonString(std::string_view text) {
                 out += "\\r";
             } else if (code == '\t') {
                 out += "\\t";
-            } else if (code < 0x20) {
+            } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+                // DEL and C1 too: JSON allows them raw, but a terminal or a log reads them.
                 appendEscaped(out, "\\u%04x", code);
             } else {
                 out += sequence;

@@ -9,8 +9,9 @@
 namespace host {
 
 // A quoted JSON string, valid whatever `text` holds: quote and backslash escaped, line feed,
-// carriage return and tab as \n, \r, \t, other control characters as \u00XX, well-formed UTF-8 kept, and every byte that is not part of it read as
-// Latin-1 (so nothing is lost).
+// carriage return and tab as \n, \r, \t, other control characters (C0, DEL and C1) as \u00XX,
+// well-formed UTF-8 kept, and every byte that is not part of it read as Latin-1 (so nothing is
+// lost). The result is plain printable text.
 std::string jsonString(std::string_view text);
 
 enum class LineBreaks { Kept, Escaped };

@@ -114,7 +114,7 @@ private:
 
 class ChoiceJson final : public ChoiceOutput {
 public:
-    explicit ChoiceJson(std::ostream& stream) : json(stream) {}
+    explicit ChoiceJson(DocumentOut document) : json(document) {}
 
     void start(ChoiceDriver& driver, const std::string& listText) override {
         const PinTable& pins = driver.pins();
@@ -190,7 +190,7 @@ int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io
         }
         std::unique_ptr<ChoiceOutput> output;
         if (parsed.has(kJson)) {
-            output = std::make_unique<ChoiceJson>(io.out);
+            output = std::make_unique<ChoiceJson>(io.document());
         } else {
             output = std::make_unique<ChoiceTable>(io.out, !parsed.has(kNoHeader));
         }

@@ -125,8 +125,8 @@ void printPinTable(const PinTable& pins, const PinRoutes& routes, std::ostream& 
 }
 
 void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
-                   const PinRoutes& routes, std::ostream& out) {
-    JsonWriter json(out);
+                   const PinRoutes& routes, DocumentOut document) {
+    JsonWriter json(document);
     json.beginObject();
     json.key("file");
     json.value(library.path());
@@ -205,7 +205,7 @@ int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io) 
         const PinTable& pins = instance ? instance->pins() : noPins;
         const PinRoutes& routes = instance ? instance->routes() : noRoutes;
         if (parsed.has(kJson)) {
-            printInfoJson(library, kinds, pins, routes, io.out);
+            printInfoJson(library, kinds, pins, routes, io.document());
             return static_cast<int>(kExitOk);
         }
         printModuleSummary(library, kinds, pins, io.out);

@@ -214,7 +214,7 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
         if (const auto title = parsed.value(kTitle)) plot.title = *title;
         const std::string svg = renderSvg(plot);
         if (namesStandardOutput(*outPath)) {
-            io.byteOut() << svg;
+            io.document().stream() << svg;
             return static_cast<int>(kExitOk);
         }
         AtomicFile file(*outPath);

@@ -384,7 +384,8 @@ std::string toUtf8(const std::filesystem::path& path) {
 
 // Sound files need to seek to finish their header, which a pipe cannot: such an output is made
 // in a temporary file and copied to standard output once complete.
-void copyToStandardOutput(AtomicFile& finished, std::ostream& out) {
+void copyToStandardOutput(AtomicFile& finished, DocumentOut document) {
+    std::ostream& out = document.stream();
     std::iostream& file = finished.stream();
     file.flush();
     file.seekg(0);
@@ -460,7 +461,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
             table.print(io.out);
             return static_cast<int>(kExitOk);
         }
-        JsonWriter json(io.out);
+        JsonWriter json(io.document());
         json.beginObject();
         json.key("schemaVersion");
         json.value(kRenderSchemaVersion);
@@ -491,7 +492,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     }
     if (*request.outPath == kStandardStream) {
         if (request.outFormat != SampleFileFormat::Sound) {
-            const std::unique_ptr<SampleSink> writer = makeStreamWriter(request.outFormat, io.byteOut(), rate, "-");
+            const std::unique_ptr<SampleSink> writer = makeStreamWriter(request.outFormat, io.document().stream(), rate, "-");
             warnAboutChangesAfterTheEnd(plan, instance.pins(), renderer.run(*source, *writer, &progress), io.err);
             return static_cast<int>(kExitOk);
         }
@@ -502,7 +503,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
             warnAboutChangesAfterTheEnd(plan, instance.pins(), renderer.run(*source, *writer, &progress), io.err);
         }
         progress.finish();
-        copyToStandardOutput(spool, io.byteOut());
+        copyToStandardOutput(spool, io.document());
         return static_cast<int>(kExitOk);
     }
     // Created only now, so that every mistake above leaves the file system alone.

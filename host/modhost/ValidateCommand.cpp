@@ -197,11 +197,12 @@ std::uint64_t nextRoundSeed(std::uint64_t seed) {
     return mixer.next() % kSeedRange;
 }
 
-void printList(std::ostream& out, bool json) {
+void printList(const CommandIo& io, bool json) {
     if (json) {
-        out << jsonCheckList(allChecks());
+        io.document().stream() << jsonCheckList(allChecks());
         return;
     }
+    std::ostream& out = io.out;
     for (const CheckDefinition& check : allChecks()) {
         std::string name = check.name;
         if (name.size() < kNameColumn) name.resize(kNameColumn, ' ');
@@ -220,11 +221,12 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     // Documents and the child's marker lines go out byte for byte; lines for people through
     // io.out, which keeps terminals safe, or io.err when the JUnit document takes standard output.
     const bool junitToStandardOutput = options.junitPath && namesStandardOutput(*options.junitPath);
-    std::ostream& out = options.json ? io.byteOut() : junitToStandardOutput ? io.err : io.out;
+    std::ostream& document = io.document().stream();
+    std::ostream& lines = junitToStandardOutput ? io.err : io.out;
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
         prepareCheckProcess();
-        return runChecksAsChild(checks, options.library, seed, io.byteOut(), options.strict);
+        return runChecksAsChild(checks, options.library, seed, document, options.strict);
     }
     // A JUnit file that cannot be written stops the run before it starts. The real one is made
     // only after the checks: their child processes would inherit it open, and Windows refuses
@@ -241,13 +243,14 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     std::vector<ValidationRound> rounds;
     for (std::uint64_t roundSeed = seed;; roundSeed = nextRoundSeed(roundSeed)) {
         if (!options.json) {
-            out << "validating '" << terminalSafe(options.library, LineBreaks::Escaped) << "' with seed " << roundSeed
+            lines << "validating '" << terminalSafe(options.library, LineBreaks::Escaped) << "' with seed " << roundSeed
                 << '\n';
         }
         // Answers false once standard output fails, which ends the run: nobody reads the rest.
         const auto show = [&](const CheckResult& result) {
-            if (!options.json) out << resultLine(result, roundSeed) << std::endl;
-            return static_cast<bool>(out);
+            if (options.json) return static_cast<bool>(document);
+            lines << resultLine(result, roundSeed) << std::endl;
+            return static_cast<bool>(lines);
         };
         ValidationRound& round = rounds.emplace_back(ValidationRound{roundSeed, {}});
         if (options.inProcess) {
@@ -263,7 +266,7 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
             if (options.strict) run.commandPrefix.emplace_back(kStrict);
             round.results = runChecksIsolated(checks, run, show);
         }
-        if (!out) break;
+        if (!document || !lines) break;
         const bool more = options.durationSeconds ? !timeIsUp() : static_cast<int>(rounds.size()) < options.rounds;
         if (!more) break;
     }
@@ -271,20 +274,20 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     for (const ValidationRound& round : rounds) all.insert(all.end(), round.results.begin(), round.results.end());
     const ResultCounts counts = countResults(all);
     if (options.json) {
-        out << jsonReport(options.library, rounds);
+        document << jsonReport(options.library, rounds);
     } else {
-        out << (rounds.size() > 1 ? std::to_string(rounds.size()) + " rounds: " : "") << countsLine(counts) << '\n';
+        lines << (rounds.size() > 1 ? std::to_string(rounds.size()) + " rounds: " : "") << countsLine(counts) << '\n';
     }
     if (junitToStandardOutput) {
-        io.byteOut() << junitReport(options.library, rounds);
+        document << junitReport(options.library, rounds);
     } else if (options.junitPath) {
         AtomicFile junit(*options.junitPath);
         junit.stream() << junitReport(options.library, rounds);
         junit.commit();
     }
-    out.flush();
-    io.byteOut().flush();
-    if (!out || !io.byteOut()) {
+    lines.flush();
+    document.flush();
+    if (!lines || !document) {
         io.err << "modhost: cannot write the results of validate to standard output; check the disk, or the "
                   "program that reads modhost's output\n";
         return kExitFailure;
@@ -296,7 +299,7 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
 int runValidateCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         if (parsed.has(kList)) {
-            printList(parsed.has(kJson) ? io.byteOut() : io.out, parsed.has(kJson));
+            printList(io, parsed.has(kJson));
             return static_cast<int>(kExitOk);
         }
         const ValidateOptions options = readOptions(parsed);

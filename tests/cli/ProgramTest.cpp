@@ -12,44 +12,12 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/loader/Platform.h"
+#include "ProgramRun.h"
 #include "host/modhost/ExitCode.h"
-#include "host/validate/ChildProcess.h"
 
 namespace {
-constexpr int kReadMilliseconds = 50;
-
-struct ProgramRun {
-    host::ChildExit exit;
-    std::string out; // standard output, byte for byte
-    std::string err;
-};
-
-std::string modhostProgram() { return host::joinPath(host::executableDirectory(), MODHOST_PROGRAM); }
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(clitest::fromUtf8(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs modhost with standard error captured and standard output into `outFile`; `whileRunning`
-// is called again and again while the process runs.
-template <class WhileRunning>
-ProgramRun runModhost(const std::vector<std::string>& arguments, WhileRunning&& whileRunning,
-                      const std::string& outFile) {
-    ProgramRun run;
-    host::ChildProcess child(modhostProgram(), arguments, outFile);
-    while (child.read(run.err, kReadMilliseconds)) whileRunning(child);
-    run.exit = child.wait();
-    return run;
-}
-
-ProgramRun runModhost(const std::vector<std::string>& arguments) {
-    const clitest::ScratchFolder output;
-    ProgramRun run = runModhost(arguments, [](host::ChildProcess&) {}, output.path("stdout"));
-    run.out = readAll(output.path("stdout"));
-    return run;
-}
+using clitest::ProgramRun;
+using clitest::runModhost;
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
