@@ -11,6 +11,7 @@
 #include "JsonWriter.h"
 #include "LibraryPath.h"
 #include "NumberText.h"
+#include "SampleFileFormat.h"
 
 namespace host {
 namespace {
@@ -204,6 +205,7 @@ int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io
         long number = 0;
         while (std::getline(io.in, line)) {
             ++number;
+            if (number == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::size_t start = line.find_first_not_of(" \t");
             if (start == std::string::npos || line[start] == '#') continue;
