@@ -38,6 +38,47 @@ TEST(Program, AModuleCrashingMidRenderIsNamedAndLeavesNoFile) {
 }
 #endif
 
+#if defined(FIXTURE_ENDING_DESCRIBING_LIBRARY) && defined(FIXTURE_ENDING_PROCESSING_LIBRARY)
+// A module that calls exit(0) from inside a call has not let the job finish: named like a
+// crash, with its code, and nothing left behind.
+struct EndingCase {
+    const char* label;
+    std::vector<std::string> arguments; // "$T/" for the scratch folder
+    const char* call;
+};
+
+const EndingCase kEndingCases[] = {
+    {"InfoWhileDescribing", {"info", FIXTURE_ENDING_DESCRIBING_LIBRARY}, "' ended the process in the audio object's dispatch (opcode "},
+    {"RenderWhileDescribing", {"render", FIXTURE_ENDING_DESCRIBING_LIBRARY, "--out", "$T/out.wav"},
+     "' ended the process in the audio object's dispatch (opcode "},
+    {"RenderIntoAFile", {"render", FIXTURE_ENDING_PROCESSING_LIBRARY, "--seconds", "1", "--out", "$T/out.wav"},
+     "' ended the process in the process function instead of returning; the run was stopped"},
+    {"RenderATable", {"render", FIXTURE_ENDING_PROCESSING_LIBRARY, "--seconds", "1"},
+     "' ended the process in the process function"},
+};
+
+class ModuleEndingTheProcess : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(ModuleEndingTheProcess, IsNamedAndFails) {
+    const clitest::ScratchFolder scratch;
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(argument.rfind("$T/", 0) == 0 ? scratch.path(argument.substr(3)) : argument);
+    }
+    const ProgramRun run = runModhost(arguments);
+    EXPECT_FALSE(run.exit.crashed) << run.exit.description;
+    EXPECT_EQ(run.exit.status, host::kExitModuleCrashed) << run.err;
+    EXPECT_EQ(run.err.rfind("modhost: the module library '", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(GetParam().call), std::string::npos) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ModuleEndingTheProcess, ::testing::ValuesIn(kEndingCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+#endif
+
 #ifdef FIXTURE_CHATTY_TEXTS_LIBRARY
 // What a module prints goes to standard error; its texts reach standard output only made safe.
 TEST(Program, AModulesOwnOutputAndControlCharactersStayOutOfStandardOutput) {
