@@ -99,6 +99,8 @@ std::string terminalSafe(std::string_view text, LineBreaks lineBreaks) {
     return out;
 }
 
+std::string oneLine(std::string_view text) { return terminalSafe(text, LineBreaks::Escaped); }
+
 std::string xmlSafe(std::string_view text) {
     std::string out;
     out.reserve(text.size());

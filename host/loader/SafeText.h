@@ -22,6 +22,11 @@ enum class LineBreaks { Kept, Escaped };
 // `lineBreaks` asks for one line.
 std::string terminalSafe(std::string_view text, LineBreaks lineBreaks = LineBreaks::Kept);
 
+// A text from a module (or a name given on the command line) inside a line for people: as
+// terminalSafe, with line feed, carriage return and tab escaped too, so that it can break
+// neither the line nor the columns around it.
+std::string oneLine(std::string_view text);
+
 // For XML text and attribute values: markup characters as entities; every character XML 1.0
 // does not allow (controls other than tab, line feed and carriage return, U+FFFE, U+FFFF) and
 // every byte that is not UTF-8 as U+FFFD, so the document stays well-formed.

@@ -12,6 +12,7 @@
 #include "LibraryPath.h"
 #include "NumberText.h"
 #include "SampleFileFormat.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {
@@ -72,7 +73,7 @@ std::string choiceRow(const std::string& input, const std::string& value, const 
 
 std::string choiceRow(const Choice& choice) {
     return choiceRow(formatFloat(choice.input), std::to_string(choice.value),
-                     choice.item != nullptr ? "\"" + choice.item->text + "\"" : "(none)");
+                     choice.item != nullptr ? "\"" + oneLine(choice.item->text) + "\"" : "(none)");
 }
 
 // Where the choices go: a table for people or one JSON document for programs.
@@ -91,15 +92,15 @@ public:
     void start(ChoiceDriver& driver, const std::string& listText) override {
         if (!header) return;
         const PinTable& pins = driver.pins();
-        out << driver.moduleName() << ": each float into " << pinLabel(pins[driver.roles().floatInput])
+        out << oneLine(driver.moduleName()) << ": each float into " << pinLabel(pins[driver.roles().floatInput])
             << ", the choice out of " << pinLabel(pins[driver.roles().listOutput]) << "\n";
         out << "list: "
-            << (driver.items().empty() ? "no items in \"" + listText + "\"" : describeListItems(driver.items()))
+            << (driver.items().empty() ? "no items in \"" + oneLine(listText) + "\"" : describeListItems(driver.items()))
             << '\n';
         out << "settings: ";
         bool first = true;
         for (const int pin : driver.settingPins()) {
-            out << (first ? "" : ", ") << '"' << pins[pin].name << "\"=" << driver.valueText(pin);
+            out << (first ? "" : ", ") << '"' << oneLine(pins[pin].name) << "\"=" << oneLine(driver.valueText(pin));
             first = false;
         }
         out << "\n\n" << choiceRow("float", "List", "item") << '\n';

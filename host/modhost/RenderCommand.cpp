@@ -25,6 +25,7 @@
 #include "SampleTable.h"
 #include "SignalGenerator.h"
 #include "StreamedSamples.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {
@@ -439,7 +440,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     }
     // What really happened, so only once the render has run: a pipe's length, the block sizes.
     const auto describe = [&](const RenderSummary& summary) {
-        return library.displayName() + ": " + describeSource(parsed, request.signal) + " into " +
+        return oneLine(library.displayName()) + ": " + oneLine(describeSource(parsed, request.signal)) + " into " +
                pinLabel(instance.pins()[renderer.drivenPin()]) + ", " +
                pinLabel(instance.pins()[renderer.recordedPin()]) + " recorded; " + std::to_string(summary.samples) +
                " samples (" + formatDouble(static_cast<double>(summary.samples) / rate) + " s) at " +

@@ -38,6 +38,9 @@ const ChooseCase kChooseCases[] = {
     {"Snapped", "a=0,b=5,c=10", {}, "7.4", "7.4 5 \"b\""},
     {"SnapTieGoesFirst", "a=0,b=10", {}, "5", "5 0 \"a\""},
     {"FirstItemOfTheValue", "one=1,uno=1", {}, "1", "1 1 \"one\""},
+    // An item's line breaks and tabs stay inside its row.
+    {"ItemWithATab", "a\tb=1", {}, "1", "1 1 \"a\\x09b\""},
+    {"ItemWithALineBreak", "a=1,c\r\nd=2", {}, "2", "2 2 \"c\\x0d\\x0ad\""},
 };
 
 class ChooseRows : public ::testing::TestWithParam<ChooseCase> {};

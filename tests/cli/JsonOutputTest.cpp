@@ -39,14 +39,14 @@ const JsonOutput kJsonOutputs[] = {
     {"InfoOfChattyTexts", {"info", FIXTURE_CHATTY_TEXTS_LIBRARY, "--json", "$ODD"}, host::kExitOk,
      [](const json& document) {
          EXPECT_TRUE(endsWith(document.at("file"), kOddName)) << document.at("file");
-         EXPECT_EQ(document.at("displayName"), "Chatty \x1b[31mRed\x1b[0m\a Gain");
+         EXPECT_EQ(document.at("displayName"), "Chatty \x1b[31mRed\x1b[0m\a Gain\r\nSecond\tLine");
          // The byte that is not UTF-8 is read as Latin-1: U+00FF.
          EXPECT_EQ(document.at("aboutText"), "Halves its input.\x01\x7f Bell:\a, tab:\t, bad byte:\xC3\xBF.");
      }},
     {"RenderOfChattyTexts",
      {"render", FIXTURE_CHATTY_TEXTS_LIBRARY, "--seconds", "0.001", "--rows", "2", "--json"}, host::kExitOk,
      [](const json& document) {
-         EXPECT_EQ(document.at("module"), "Chatty \x1b[31mRed\x1b[0m\a Gain");
+         EXPECT_EQ(document.at("module"), "Chatty \x1b[31mRed\x1b[0m\a Gain\r\nSecond\tLine");
          EXPECT_EQ(document.at("samples"), 44);
      }},
     {"ValidateOfChattyTexts",

@@ -372,7 +372,8 @@ TEST(ValidateCommand, ReportsModuleTextsWithControlCharactersInValidJson) {
     const std::optional<Report> report = readReport(run.output); // refuses raw control characters
     ASSERT_TRUE(report);
     ASSERT_EQ(report->checks.size(), 3u);
-    EXPECT_EQ(report->checks[1].detail, "\"Chatty \x1b[31mRed\x1b[0m\a Gain\"");
+    // The detail is one line: the name's line breaks and tab become blanks.
+    EXPECT_EQ(report->checks[1].detail, "\"Chatty \x1b[31mRed\x1b[0m\a Gain  Second Line\"");
 }
 #endif
 
