@@ -101,6 +101,13 @@ std::string terminalSafe(std::string_view text, LineBreaks lineBreaks) {
 
 std::string oneLine(std::string_view text) { return terminalSafe(text, LineBreaks::Escaped); }
 
+std::string quotedLine(std::string_view text) {
+    std::string out = "\"";
+    out += oneLine(text);
+    out += '"';
+    return out;
+}
+
 std::string xmlSafe(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -26,6 +26,8 @@ std::string terminalSafe(std::string_view text, LineBreaks lineBreaks = LineBrea
 // terminalSafe, with line feed, carriage return and tab escaped too, so that it can break
 // neither the line nor the columns around it.
 std::string oneLine(std::string_view text);
+// The same in double quotes, as names are shown (trailing blanks count).
+std::string quotedLine(std::string_view text);
 
 // For XML text and attribute values: markup characters as entities; every character XML 1.0
 // does not allow (controls other than tab, line feed and carriage return, U+FFFE, U+FFFF) and

@@ -73,7 +73,7 @@ std::string choiceRow(const std::string& input, const std::string& value, const 
 
 std::string choiceRow(const Choice& choice) {
     return choiceRow(formatFloat(choice.input), std::to_string(choice.value),
-                     choice.item != nullptr ? "\"" + oneLine(choice.item->text) + "\"" : "(none)");
+                     choice.item != nullptr ? quotedLine(choice.item->text) : "(none)");
 }
 
 // Where the choices go: a table for people or one JSON document for programs.

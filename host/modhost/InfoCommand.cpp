@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kJson = "--json";
 constexpr const char* kIndent = "  ";
 
-std::string quotedText(const std::string& text) { return "\"" + oneLine(text) + "\""; }
+std::string quotedText(const std::string& text) { return quotedLine(text); }
 
 std::string kindsText(const ObjectKinds& kinds) {
     std::string text = kinds.audio ? "audio side (kind 1)" : "no audio side (kind 1 refused)";

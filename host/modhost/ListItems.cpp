@@ -28,7 +28,8 @@ std::string describeListItems(const std::vector<ListItem>& items) {
     std::string text;
     for (const ListItem& item : items) {
         if (!text.empty()) text += ", ";
-        text += "\"" + oneLine(item.text) + "\"=" + std::to_string(item.value);
+        text += quotedLine(item.text);
+        text += "=" + std::to_string(item.value);
     }
     return text;
 }
