@@ -67,6 +67,15 @@ const BadInput kBadInputs[] = {
     {"NotAModuleLibrary", &host::runInfoCommand, {FIXTURE_MISSING_MAKE_MODULE_LIBRARY}, kFailure,
      "not a module library (no export 'makeModule')"},
 #endif
+#ifdef FIXTURE_MISSING_DEPENDENCY_LIBRARY
+    {"MissingDependency", &host::runInfoCommand, {FIXTURE_MISSING_DEPENDENCY_LIBRARY}, kFailure,
+#ifdef _WIN32
+     "missing_dependency.dll': it needs the library 'absent_helper.dll', which cannot be found (Windows error 126"},
+#else
+     "missing_dependency.so': it needs the library 'absent_helper.so', which cannot be found; install it, or add "
+     "the folder that holds it to LD_LIBRARY_PATH"},
+#endif
+#endif
 #ifdef FIXTURE_WRONG_MAGIC_LIBRARY
     {"BrokenHandle", &host::runInfoCommand, {FIXTURE_WRONG_MAGIC_LIBRARY}, kFailure,
      "lacks the magic word of its audio-side object; the library is broken"},
