@@ -29,7 +29,8 @@ std::string describeListItems(const std::vector<ListItem>& items) {
     for (const ListItem& item : items) {
         if (!text.empty()) text += ", ";
         text += quotedLine(item.text);
-        text += "=" + std::to_string(item.value);
+        text += '=';
+        text += std::to_string(item.value);
     }
     return text;
 }
