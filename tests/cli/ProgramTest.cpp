@@ -38,6 +38,19 @@ TEST(Program, AModuleCrashingMidRenderIsNamedAndLeavesNoFile) {
 }
 #endif
 
+// Runs that succeed end with 0 and say nothing on standard error, also when modules were
+// called on several threads (the demo runs validate's checks, state.threads among them).
+TEST(Program, SuccessfulRunsExitWithZero) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"demo"}, std::vector<std::string>{"info", FLOAT_TO_LIST_LIBRARY},
+          std::vector<std::string>{"validate", RESCALER_LIBRARY, "--only", "^state\\.", "--in-process", "--seed", "4"}}) {
+        const ProgramRun run = runModhost(arguments);
+        EXPECT_FALSE(run.exit.crashed) << run.exit.description;
+        EXPECT_EQ(run.exit.status, host::kExitOk) << arguments[0] << ": " << run.err;
+        EXPECT_EQ(run.err, "") << arguments[0];
+    }
+}
+
 #if defined(FIXTURE_ENDING_DESCRIBING_LIBRARY) && defined(FIXTURE_ENDING_PROCESSING_LIBRARY)
 // A module that calls exit(0) from inside a call has not let the job finish: named like a
 // crash, with its code, and nothing left behind.
