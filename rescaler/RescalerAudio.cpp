@@ -4,6 +4,7 @@
 
 #include "KernelSelection.h"
 #include "RescaleKernel.h"
+#include "RescaleKernelVariants.h"
 #include "framework/Opcodes.h"
 
 void RescalerAudio::onOpen() {
@@ -15,22 +16,27 @@ void RescalerAudio::onOpen() {
 }
 
 void RescalerAudio::process(const Block& block) {
-    const float lo = lowIn.samples(block)[0];
-    const float hi = highIn.samples(block)[0];
+    // Bounds rarely change between blocks: everything made from them is kept with the object
+    // and made again only when one does, compared bit for bit (-0 and +0 give different
+    // factors).
+    const float bounds[kBoundCount] = {lowIn.samples(block)[0], highIn.samples(block)[0],
+                                       lowOut.samples(block)[0], highOut.samples(block)[0]};
+    if (!factorsValid || std::memcmp(bounds, factorBounds, sizeof bounds) != 0) [[unlikely]] {
+        takeBounds(bounds);
+    }
     const float* in = input.samples(block);
     float* out = output.samples(block);
-    if (isPassThrough(lo, hi)) {
+    if (passThrough) {
         // A byte copy keeps NaN payloads and signs exactly.
         std::memmove(out, in, static_cast<std::size_t>(block.count) * sizeof(float));
         return;
     }
-    // Bounds rarely change between blocks: the factors are worked out again only when one
-    // does, compared bit for bit (-0 and +0 give different factors).
-    const float bounds[kBoundCount] = {lo, hi, lowOut.samples(block)[0], highOut.samples(block)[0]};
-    if (!factorsValid || std::memcmp(bounds, factorBounds, sizeof bounds) != 0) {
-        factors = makeRescaleFactors(lo, hi, bounds[2], bounds[3]);
-        std::memcpy(factorBounds, bounds, sizeof bounds);
-        factorsValid = true;
-    }
-    rescaleSamples(in, out, block.count, factors);
+    rescaleBlock(in, out, block.count, factors);
+}
+
+void RescalerAudio::takeBounds(const float (&bounds)[kBoundCount]) {
+    std::memcpy(factorBounds, bounds, sizeof bounds);
+    factorsValid = true;
+    passThrough = isPassThrough(bounds[0], bounds[1]);
+    if (!passThrough) factors = makeRescaleFactors(bounds[0], bounds[1], bounds[2], bounds[3]);
 }

@@ -25,9 +25,14 @@ private:
     AudioProperty highOut{*this, "High out", {.defaultText = "5"}};
     AudioOutput output{*this, "Output"};
 
-    // The factors of the last mapped block and the four bounds they were made from.
     static constexpr int kBoundCount = 4;
+    // [audio thread] the bounds of a block that differ from the last block's; not inlined, so
+    // that the per-block path stays short.
+    [[gnu::noinline]] void takeBounds(const float (&bounds)[kBoundCount]);
+
+    // The four bounds of the last block and what was made from them.
     float factorBounds[kBoundCount] = {};
-    RescaleFactors factors{};
     bool factorsValid = false;
+    bool passThrough = false;
+    RescaleFactors factors{};
 };
