@@ -18,12 +18,28 @@ constexpr int kHalf = kLanes / 2;
 alignas(64) constexpr std::int32_t kFirstLanes[2 * kLanes] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                                               0,  0,  0,  0,  0,  0,  0,  0};
 
-// The factors are read from the object's vectors where they are used, not copied: the 32-bit
-// build would spill the copies.
+struct Avx2Factors {
+    RESCALE_AVX2 explicit Avx2Factors(const RescaleVectors& v)
+        : lowIn(_mm256_load_ps(v.lowIn)), highIn(_mm256_load_ps(v.highIn)),
+          lowInResult(_mm256_load_ps(v.lowInResult)),
+          highInResult(_mm256_load_ps(v.highInResult)), lowInWide(_mm256_load_pd(v.lowInWide)),
+          inGain(_mm256_load_pd(v.inGain)), tenth(_mm256_load_pd(v.tenth)),
+          outGain(_mm256_load_pd(v.outGain)), lowOut(_mm256_load_pd(v.lowOut)) {}
+    __m256 lowIn;
+    __m256 highIn;
+    __m256 lowInResult;
+    __m256 highInResult;
+    __m256d lowInWide;
+    __m256d inGain;
+    __m256d tenth;
+    __m256d outGain;
+    __m256d lowOut;
+};
+
 template <bool AddLowOut>
 class Avx2Rescaler {
 public:
-    explicit Avx2Rescaler(const RescaleVectors& lanes) : v(lanes) {}
+    RESCALE_AVX2 explicit Avx2Rescaler(const RescaleVectors& lanes) : v(lanes), held(lanes) {}
 
     RESCALE_AVX2 void run(const float* in, float* out, int count) const {
         int i = 0;
@@ -55,23 +71,41 @@ private:
     // per group of samples mispredicts or sends most groups down a slower path.
     RESCALE_AVX2 __m256 clamp(__m256 x, __m256 mapped) const {
         // Ordered, quiet compares: NaN is not >= lo, so it is below; nor is it > hi.
-        const __m256 below = _mm256_cmp_ps(x, _mm256_load_ps(v.lowIn), _CMP_NGE_UQ);
-        const __m256 above = _mm256_cmp_ps(x, _mm256_load_ps(v.highIn), _CMP_GT_OQ);
+        const __m256 below = _mm256_cmp_ps(x, lowIn(), _CMP_NGE_UQ);
+        const __m256 above = _mm256_cmp_ps(x, highIn(), _CMP_GT_OQ);
         // Lower bound last: with lo > hi a sample below lo and above hi becomes lo.
-        const __m256 y = _mm256_blendv_ps(mapped, _mm256_load_ps(v.highInResult), above);
-        return _mm256_blendv_ps(y, _mm256_load_ps(v.lowInResult), below);
+        const __m256 y = _mm256_blendv_ps(mapped, highInResult(), above);
+        return _mm256_blendv_ps(y, lowInResult(), below);
     }
 
     RESCALE_AVX2 __m128 map(__m128 x) const {
-        __m256d y = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_load_pd(v.lowInWide));
-        y = _mm256_mul_pd(y, _mm256_load_pd(v.inGain));
-        y = _mm256_mul_pd(y, _mm256_load_pd(v.tenth));
-        y = _mm256_mul_pd(y, _mm256_load_pd(v.outGain));
-        if constexpr (AddLowOut) y = _mm256_add_pd(y, _mm256_load_pd(v.lowOut));
+        __m256d y = _mm256_sub_pd(_mm256_cvtps_pd(x), lowInWide());
+        y = _mm256_mul_pd(y, inGain());
+        y = _mm256_mul_pd(y, tenth());
+        y = _mm256_mul_pd(y, outGain());
+        if constexpr (AddLowOut) y = _mm256_add_pd(y, lowOut());
         return _mm256_cvtpd_ps(y); // the one rounding to float
     }
 
+    // Each factor: the copy made for the call; in the 32-bit build the clamp's factors are read
+    // from the object's vectors where they are used instead (kClampFactorsInRegisters).
+    RESCALE_AVX2 static __m256 pick(__m256 copy, const float* lanes) {
+        if constexpr (kClampFactorsInRegisters) return copy;
+        return _mm256_load_ps(lanes);
+    }
+    RESCALE_AVX2 static __m256d pick(__m256d copy, const double*) { return copy; }
+    RESCALE_AVX2 __m256 lowIn() const { return pick(held.lowIn, v.lowIn); }
+    RESCALE_AVX2 __m256 highIn() const { return pick(held.highIn, v.highIn); }
+    RESCALE_AVX2 __m256 lowInResult() const { return pick(held.lowInResult, v.lowInResult); }
+    RESCALE_AVX2 __m256 highInResult() const { return pick(held.highInResult, v.highInResult); }
+    RESCALE_AVX2 __m256d lowInWide() const { return pick(held.lowInWide, v.lowInWide); }
+    RESCALE_AVX2 __m256d inGain() const { return pick(held.inGain, v.inGain); }
+    RESCALE_AVX2 __m256d tenth() const { return pick(held.tenth, v.tenth); }
+    RESCALE_AVX2 __m256d outGain() const { return pick(held.outGain, v.outGain); }
+    RESCALE_AVX2 __m256d lowOut() const { return pick(held.lowOut, v.lowOut); }
+
     const RescaleVectors& v;
+    const Avx2Factors held;
 };
 } // namespace
 

@@ -15,12 +15,28 @@ constexpr int kHalf = kLanes / 2;
 // warns about the undefined source vector of the plain intrinsics.
 constexpr __mmask8 kAllEight = 0xFF;
 
-// The factors are read from the object's vectors where they are used, not copied: the 32-bit
-// build would spill the copies.
+struct Avx512Factors {
+    RESCALE_AVX512 explicit Avx512Factors(const RescaleVectors& v)
+        : lowIn(_mm512_load_ps(v.lowIn)), highIn(_mm512_load_ps(v.highIn)),
+          lowInResult(_mm512_load_ps(v.lowInResult)),
+          highInResult(_mm512_load_ps(v.highInResult)), lowInWide(_mm512_load_pd(v.lowInWide)),
+          inGain(_mm512_load_pd(v.inGain)), tenth(_mm512_load_pd(v.tenth)),
+          outGain(_mm512_load_pd(v.outGain)), lowOut(_mm512_load_pd(v.lowOut)) {}
+    __m512 lowIn;
+    __m512 highIn;
+    __m512 lowInResult;
+    __m512 highInResult;
+    __m512d lowInWide;
+    __m512d inGain;
+    __m512d tenth;
+    __m512d outGain;
+    __m512d lowOut;
+};
+
 template <bool AddLowOut>
 class Avx512Rescaler {
 public:
-    explicit Avx512Rescaler(const RescaleVectors& lanes) : v(lanes) {}
+    RESCALE_AVX512 explicit Avx512Rescaler(const RescaleVectors& lanes) : v(lanes), held(lanes) {}
 
     RESCALE_AVX512 void run(const float* in, float* out, int count) const {
         int i = 0;
@@ -35,13 +51,13 @@ private:
     RESCALE_AVX512 void step(const float* in, float* out) const {
         const __m512 x = _mm512_loadu_ps(in);
         // Ordered, quiet compares: NaN is not >= lo, so it is below; nor is it > hi.
-        const __mmask16 below = _mm512_cmp_ps_mask(x, _mm512_load_ps(v.lowIn), _CMP_NGE_UQ);
-        const __mmask16 above = _mm512_cmp_ps_mask(x, _mm512_load_ps(v.highIn), _CMP_GT_OQ);
+        const __mmask16 below = _mm512_cmp_ps_mask(x, lowIn(), _CMP_NGE_UQ);
+        const __mmask16 above = _mm512_cmp_ps_mask(x, highIn(), _CMP_GT_OQ);
         _mm256_storeu_ps(out, map(_mm256_loadu_ps(in)));
         _mm256_storeu_ps(out + kHalf, map(_mm256_loadu_ps(in + kHalf)));
         // Lower bound last: with lo > hi a sample below lo and above hi becomes lo.
-        _mm512_mask_storeu_ps(out, above, _mm512_load_ps(v.highInResult));
-        _mm512_mask_storeu_ps(out, below, _mm512_load_ps(v.lowInResult));
+        _mm512_mask_storeu_ps(out, above, highInResult());
+        _mm512_mask_storeu_ps(out, below, lowInResult());
     }
 
     // The last 1 to 15 samples as one step whose loads and stores are masked to them: lanes
@@ -51,15 +67,15 @@ private:
         const auto inside = static_cast<__mmask16>((1u << n) - 1u);
         const __m512 x = _mm512_maskz_loadu_ps(inside, in);
         const __mmask16 below =
-            _mm512_mask_cmp_ps_mask(inside, x, _mm512_load_ps(v.lowIn), _CMP_NGE_UQ);
+            _mm512_mask_cmp_ps_mask(inside, x, lowIn(), _CMP_NGE_UQ);
         const __mmask16 above =
-            _mm512_mask_cmp_ps_mask(inside, x, _mm512_load_ps(v.highIn), _CMP_GT_OQ);
+            _mm512_mask_cmp_ps_mask(inside, x, highIn(), _CMP_GT_OQ);
         __m512d y = _mm512_maskz_insertf64x4(kAllEight, _mm512_setzero_pd(), mapHalf<0>(x), 0);
         if (n > kHalf) y = _mm512_maskz_insertf64x4(kAllEight, y, mapHalf<1>(x), 1);
         // Lower bound last, as in step.
         __m512 result =
-            _mm512_mask_mov_ps(_mm512_castpd_ps(y), above, _mm512_load_ps(v.highInResult));
-        result = _mm512_mask_mov_ps(result, below, _mm512_load_ps(v.lowInResult));
+            _mm512_mask_mov_ps(_mm512_castpd_ps(y), above, highInResult());
+        result = _mm512_mask_mov_ps(result, below, lowInResult());
         _mm512_mask_storeu_ps(out, inside, result);
     }
 
@@ -72,15 +88,33 @@ private:
     }
 
     RESCALE_AVX512 __m256 map(__m256 x) const {
-        __m512d y = _mm512_sub_pd(_mm512_maskz_cvtps_pd(kAllEight, x), _mm512_load_pd(v.lowInWide));
-        y = _mm512_mul_pd(y, _mm512_load_pd(v.inGain));
-        y = _mm512_mul_pd(y, _mm512_load_pd(v.tenth));
-        y = _mm512_mul_pd(y, _mm512_load_pd(v.outGain));
-        if constexpr (AddLowOut) y = _mm512_add_pd(y, _mm512_load_pd(v.lowOut));
+        __m512d y = _mm512_sub_pd(_mm512_maskz_cvtps_pd(kAllEight, x), lowInWide());
+        y = _mm512_mul_pd(y, inGain());
+        y = _mm512_mul_pd(y, tenth());
+        y = _mm512_mul_pd(y, outGain());
+        if constexpr (AddLowOut) y = _mm512_add_pd(y, lowOut());
         return _mm512_maskz_cvtpd_ps(kAllEight, y); // the one rounding to float
     }
 
+    // Each factor: the copy made for the call; in the 32-bit build the clamp's factors are read
+    // from the object's vectors where they are used instead (kClampFactorsInRegisters).
+    RESCALE_AVX512 static __m512 pick(__m512 copy, const float* lanes) {
+        if constexpr (kClampFactorsInRegisters) return copy;
+        return _mm512_load_ps(lanes);
+    }
+    RESCALE_AVX512 static __m512d pick(__m512d copy, const double*) { return copy; }
+    RESCALE_AVX512 __m512 lowIn() const { return pick(held.lowIn, v.lowIn); }
+    RESCALE_AVX512 __m512 highIn() const { return pick(held.highIn, v.highIn); }
+    RESCALE_AVX512 __m512 lowInResult() const { return pick(held.lowInResult, v.lowInResult); }
+    RESCALE_AVX512 __m512 highInResult() const { return pick(held.highInResult, v.highInResult); }
+    RESCALE_AVX512 __m512d lowInWide() const { return pick(held.lowInWide, v.lowInWide); }
+    RESCALE_AVX512 __m512d inGain() const { return pick(held.inGain, v.inGain); }
+    RESCALE_AVX512 __m512d tenth() const { return pick(held.tenth, v.tenth); }
+    RESCALE_AVX512 __m512d outGain() const { return pick(held.outGain, v.outGain); }
+    RESCALE_AVX512 __m512d lowOut() const { return pick(held.lowOut, v.lowOut); }
+
     const RescaleVectors& v;
+    const Avx512Factors held;
 };
 } // namespace
 

@@ -22,12 +22,28 @@ inline __m128d widenPair(const float* p) {
 // Two floats in the low lanes to memory, without a shuffle to join them first.
 inline void storePair(float* p, __m128 pair) { _mm_storeu_si64(p, _mm_castps_si128(pair)); }
 
-// The factors are read from the object's vectors where they are used, not copied: the 32-bit
-// build has eight vector registers and would spill the copies.
+struct Sse2Factors {
+    explicit Sse2Factors(const RescaleVectors& v)
+        : lowIn(_mm_load_ps(v.lowIn)), highIn(_mm_load_ps(v.highIn)),
+          lowInResult(_mm_load_ps(v.lowInResult)), highInResult(_mm_load_ps(v.highInResult)),
+          lowInWide(_mm_load_pd(v.lowInWide)), inGain(_mm_load_pd(v.inGain)),
+          tenth(_mm_load_pd(v.tenth)), outGain(_mm_load_pd(v.outGain)),
+          lowOut(_mm_load_pd(v.lowOut)) {}
+    __m128 lowIn;
+    __m128 highIn;
+    __m128 lowInResult;
+    __m128 highInResult;
+    __m128d lowInWide;
+    __m128d inGain;
+    __m128d tenth;
+    __m128d outGain;
+    __m128d lowOut;
+};
+
 template <bool AddLowOut>
 class Sse2Rescaler {
 public:
-    explicit Sse2Rescaler(const RescaleVectors& lanes) : v(lanes) {}
+    explicit Sse2Rescaler(const RescaleVectors& lanes) : v(lanes), held(lanes) {}
 
     void run(const float* in, float* out, int count) const {
         int i = 0;
@@ -65,24 +81,42 @@ private:
     // per step mispredicts on fresh blocks.
     __m128 clamp(__m128 x, __m128 mapped) const {
         // Ordered compares in the complement: NaN is not >= lo, so it is below; nor is it > hi.
-        const __m128 below = _mm_cmpnge_ps(x, _mm_load_ps(v.lowIn));
-        const __m128 above = _mm_cmpgt_ps(x, _mm_load_ps(v.highIn));
+        const __m128 below = _mm_cmpnge_ps(x, lowIn());
+        const __m128 above = _mm_cmpgt_ps(x, highIn());
         // Lower bound last: with lo > hi a sample below lo and above hi becomes lo.
-        const __m128 y = select(above, _mm_load_ps(v.highInResult), mapped);
-        return select(below, _mm_load_ps(v.lowInResult), y);
+        const __m128 y = select(above, highInResult(), mapped);
+        return select(below, lowInResult(), y);
     }
 
     // Two samples; the result sits in the two low lanes.
     __m128 map(__m128d x) const {
-        __m128d y = _mm_sub_pd(x, _mm_load_pd(v.lowInWide));
-        y = _mm_mul_pd(y, _mm_load_pd(v.inGain));
-        y = _mm_mul_pd(y, _mm_load_pd(v.tenth));
-        y = _mm_mul_pd(y, _mm_load_pd(v.outGain));
-        if constexpr (AddLowOut) y = _mm_add_pd(y, _mm_load_pd(v.lowOut));
+        __m128d y = _mm_sub_pd(x, lowInWide());
+        y = _mm_mul_pd(y, inGain());
+        y = _mm_mul_pd(y, tenth());
+        y = _mm_mul_pd(y, outGain());
+        if constexpr (AddLowOut) y = _mm_add_pd(y, lowOut());
         return _mm_cvtpd_ps(y); // the one rounding to float
     }
 
+    // Each factor: the copy made for the call; in the 32-bit build the clamp's factors are read
+    // from the object's vectors where they are used instead (kClampFactorsInRegisters).
+    static __m128 pick(__m128 copy, const float* lanes) {
+        if constexpr (kClampFactorsInRegisters) return copy;
+        return _mm_load_ps(lanes);
+    }
+    static __m128d pick(__m128d copy, const double*) { return copy; }
+    __m128 lowIn() const { return pick(held.lowIn, v.lowIn); }
+    __m128 highIn() const { return pick(held.highIn, v.highIn); }
+    __m128 lowInResult() const { return pick(held.lowInResult, v.lowInResult); }
+    __m128 highInResult() const { return pick(held.highInResult, v.highInResult); }
+    __m128d lowInWide() const { return pick(held.lowInWide, v.lowInWide); }
+    __m128d inGain() const { return pick(held.inGain, v.inGain); }
+    __m128d tenth() const { return pick(held.tenth, v.tenth); }
+    __m128d outGain() const { return pick(held.outGain, v.outGain); }
+    __m128d lowOut() const { return pick(held.lowOut, v.lowOut); }
+
     const RescaleVectors& v;
+    const Sse2Factors held;
 };
 } // namespace
 

@@ -21,6 +21,16 @@
 #define RESCALE_KERNEL_ENTRY
 #endif
 
+// A kernel copies the factors into registers for the call. The eight vector registers of the
+// 32-bit build cannot hold them all with the samples, and a spilled copy costs a realigned stack
+// and stores on every call: there the clamp's factors (the float ones) are read from the
+// object's vectors where they are used instead.
+#if defined(__x86_64__)
+inline constexpr bool kClampFactorsInRegisters = true;
+#else
+inline constexpr bool kClampFactorsInRegisters = false;
+#endif
+
 // Same contract as rescaleSamples, with count > 0 and no forward overlap of `out` into `in`.
 using RescaleKernelFn = void (*)(const float* in, float* out, int count, const RescaleFactors& f);
 

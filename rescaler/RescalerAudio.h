@@ -1,6 +1,8 @@
 // The rescaler: maps an audio signal from [Low in, High in] onto [Low out, High out].
 #pragma once
 
+#include <cstdint>
+
 #include "RescaleKernel.h"
 #include "RescalerPins.h"
 #include "framework/AudioModule.h"
@@ -28,10 +30,11 @@ private:
     static constexpr int kBoundCount = 4;
     // [audio thread] the bounds of a block that differ from the last block's; not inlined, so
     // that the per-block path stays short.
-    [[gnu::noinline]] void takeBounds(const float (&bounds)[kBoundCount]);
+    [[gnu::noinline]] void takeBounds(std::uint32_t lo, std::uint32_t hi, std::uint32_t olo,
+                                      std::uint32_t ohi);
 
-    // The four bounds of the last block and what was made from them.
-    float factorBounds[kBoundCount] = {};
+    // The bits of the last block's four bounds and what was made from them.
+    std::uint32_t boundBits[kBoundCount] = {};
     bool factorsValid = false;
     bool passThrough = false;
     RescaleFactors factors{};
