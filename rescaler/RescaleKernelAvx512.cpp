@@ -96,8 +96,10 @@ private:
         return _mm512_maskz_cvtpd_ps(kAllEight, y); // the one rounding to float
     }
 
-    // Each factor: the copy made for the call; in the 32-bit build the clamp's factors are read
-    // from the object's vectors where they are used instead (kClampFactorsInRegisters).
+    // Each factor: the copy made for the call; in the 32-bit build the range compares read their
+    // bounds from the object's vectors instead (kClampFactorsInRegisters), which leaves exactly
+    // the eight registers the loop needs. The bounds' results stay copies: a masked store takes
+    // its data from a register.
     RESCALE_AVX512 static __m512 pick(__m512 copy, const float* lanes) {
         if constexpr (kClampFactorsInRegisters) return copy;
         return _mm512_load_ps(lanes);
@@ -105,8 +107,8 @@ private:
     RESCALE_AVX512 static __m512d pick(__m512d copy, const double*) { return copy; }
     RESCALE_AVX512 __m512 lowIn() const { return pick(held.lowIn, v.lowIn); }
     RESCALE_AVX512 __m512 highIn() const { return pick(held.highIn, v.highIn); }
-    RESCALE_AVX512 __m512 lowInResult() const { return pick(held.lowInResult, v.lowInResult); }
-    RESCALE_AVX512 __m512 highInResult() const { return pick(held.highInResult, v.highInResult); }
+    RESCALE_AVX512 __m512 lowInResult() const { return held.lowInResult; }
+    RESCALE_AVX512 __m512 highInResult() const { return held.highInResult; }
     RESCALE_AVX512 __m512d lowInWide() const { return pick(held.lowInWide, v.lowInWide); }
     RESCALE_AVX512 __m512d inGain() const { return pick(held.inGain, v.inGain); }
     RESCALE_AVX512 __m512d tenth() const { return pick(held.tenth, v.tenth); }
