@@ -60,6 +60,7 @@ double timeOnce(BenchSubject& subject, long blocks, int blockSize, LONGLONG freq
 
 struct TimedSubject {
     const BenchVariant* variant;
+    InputKind kind;
     std::unique_ptr<BenchSubject> subject;
     long blocks = 0;
     double fastest = 0.0;
@@ -79,41 +80,42 @@ int main(int argc, char** argv) {
     warmUpProcessor();
     BenchTable table;
     int hostRequests = 0;
-    for (InputKind kind : kInputKinds) {
-        for (int blockSize : kBenchBlockSizes) {
-            BenchWorkload workload(kind, blockSize);
-            std::vector<TimedSubject> subjects;
+    for (int blockSize : kBenchBlockSizes) {
+        std::vector<std::unique_ptr<BenchWorkload>> workloads;
+        std::vector<TimedSubject> subjects;
+        for (InputKind kind : kInputKinds) {
+            workloads.push_back(std::make_unique<BenchWorkload>(kind, blockSize));
             for (const BenchVariant& variant : variants) {
                 const std::string name = std::string(inputKindName(kind)) + "/" +
                                          std::to_string(blockSize) + "/" + variant.name;
                 if (name.find(filter) == std::string::npos) continue;
-                auto subject = std::make_unique<BenchSubject>(variant, workload);
+                auto subject = std::make_unique<BenchSubject>(variant, *workloads.back());
                 if (!subject->ready()) {
                     std::fprintf(stderr, "%s: %s\n", variant.name.c_str(),
                                  subject->failure().c_str());
                     continue;
                 }
                 const long blocks = calibrate(*subject, frequency.QuadPart);
-                subjects.push_back({&variant, std::move(subject), blocks, 0.0});
+                subjects.push_back({&variant, kind, std::move(subject), blocks, 0.0});
             }
-            // Repetitions take the variants in turn, so that a moment of load on a shared
-            // machine falls on all of them alike; the fastest repetition of each counts.
-            for (int repetition = 0; repetition < kRepetitions; ++repetition) {
-                for (TimedSubject& timed : subjects) {
-                    timed.subject->select();
-                    const double ns =
-                        timeOnce(*timed.subject, timed.blocks, blockSize, frequency.QuadPart);
-                    if (repetition == 0 || ns < timed.fastest) timed.fastest = ns;
-                }
-            }
-            for (TimedSubject& timed : subjects) {
-                hostRequests += timed.subject->hostRequests();
-                std::printf("%-14s %8d  %-24s %8.3f ns/sample\n", inputKindName(kind), blockSize,
-                            timed.variant->name.c_str(), timed.fastest);
-                table.add(timed.variant->name, kind, blockSize, timed.fastest);
-            }
-            std::fflush(stdout);
         }
+        // Repetitions take every variant on every input of this size in turn, so that a moment
+        // of load on a shared machine falls on all of them alike; the fastest repetition counts.
+        for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+            for (TimedSubject& timed : subjects) {
+                timed.subject->select();
+                const double ns =
+                    timeOnce(*timed.subject, timed.blocks, blockSize, frequency.QuadPart);
+                if (repetition == 0 || ns < timed.fastest) timed.fastest = ns;
+            }
+        }
+        for (TimedSubject& timed : subjects) {
+            hostRequests += timed.subject->hostRequests();
+            std::printf("%-14s %8d  %-24s %8.3f ns/sample\n", inputKindName(timed.kind),
+                        blockSize, timed.variant->name.c_str(), timed.fastest);
+            table.add(timed.variant->name, timed.kind, blockSize, timed.fastest);
+        }
+        std::fflush(stdout);
     }
     table.print(stdout, "Rescaler, 32-bit Windows build under Wine (rescaler_core and the .dll), "
                         "QueryPerformanceCounter");
