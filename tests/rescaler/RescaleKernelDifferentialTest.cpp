@@ -357,15 +357,19 @@ TEST_P(KernelDifferential, BlocksAtPageEdgesReadAndWriteNothingOutside) {
 constexpr int kWidestVectorFloats = 16;
 constexpr int kLongestShortCount = 4 * kWidestVectorFloats;
 
+// The first float of `storage` on a 64-byte boundary; `storage` has kWidestVectorFloats to spare.
+float* firstOn64Bytes(std::vector<float>& storage) {
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + (64 - address % 64) % 64 / sizeof(float);
+}
+
 // The six pin buffers side by side, each starting on a 64-byte boundary, so that an offset is
 // also the block's position within the widest vector.
 struct AlignedPins {
     static constexpr int kStride = kWidestVectorFloats + kLongestShortCount + kWidestVectorFloats;
     AlignedPins() : storage(kRescalerPinCount * kStride + kWidestVectorFloats) {
-        const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
-        const std::size_t skip = (64 - address % 64) % 64 / sizeof(float);
-        for (int pin = 0; pin < kRescalerPinCount; ++pin)
-            pointers[pin] = storage.data() + skip + pin * kStride;
+        float* const first = firstOn64Bytes(storage);
+        for (int pin = 0; pin < kRescalerPinCount; ++pin) pointers[pin] = first + pin * kStride;
     }
     std::vector<float> storage;
     float* pointers[kRescalerPinCount] = {};
@@ -420,11 +424,10 @@ TEST_P(KernelDifferential, EveryShortCountAtEveryOffsetWithinAVectorMatchesTheRe
 TEST_P(KernelDifferential, EveryShortCountWithTheOutputOnOrBeforeTheInputGivesTheInOrderResult) {
     SampleSource source(kDefaultSeed + 7);
     constexpr int kMargin = 2 * kWidestVectorFloats;
-    AlignedPins pins; // only for its 64-byte alignment
-    float* const base = pins.pointers[0];
-    constexpr int length = kMargin + kWidestVectorFloats + kLongestShortCount + kMargin;
-    static_assert(length <= kRescalerPinCount * AlignedPins::kStride);
-    std::vector<float> expected(static_cast<std::size_t>(length));
+    constexpr int kLength = kMargin + kWidestVectorFloats + kLongestShortCount + kMargin;
+    std::vector<float> storage(kLength + kWidestVectorFloats);
+    float* const base = firstOn64Bytes(storage);
+    std::vector<float> expected(static_cast<std::size_t>(kLength));
     for (int shift : {0, -1, -3, -4, -7, -8, -15, -16, -17}) {
         for (int count = 1; count <= kLongestShortCount; ++count) {
             for (int offset = 0; offset < kWidestVectorFloats; ++offset) {
@@ -432,14 +435,14 @@ TEST_P(KernelDifferential, EveryShortCountWithTheOutputOnOrBeforeTheInputGivesTh
                              std::to_string(offset) + ", output at input " +
                              std::to_string(shift));
                 const BlockBounds b = mappingBounds(source);
-                for (int i = 0; i < length; ++i) base[i] = source.sample(b);
-                std::copy_n(base, length, expected.begin());
+                for (int i = 0; i < kLength; ++i) base[i] = source.sample(b);
+                std::copy_n(base, kLength, expected.begin());
                 float* const in = base + kMargin + offset;
                 referenceRescale(expected.data() + kMargin + offset,
                                  expected.data() + kMargin + offset + shift, count, b);
                 rescaleSamples(in, in + shift, count,
                                makeRescaleFactors(b.lowIn, b.highIn, b.lowOut, b.highOut));
-                for (int i = 0; i < length; ++i) {
+                for (int i = 0; i < kLength; ++i) {
                     ASSERT_TRUE(sameResult(expected[static_cast<std::size_t>(i)], base[i], false))
                         << "position " << i << " of " << describe(b);
                 }
