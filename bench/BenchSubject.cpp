@@ -36,14 +36,19 @@ std::vector<BenchVariant> benchVariants(const host::ModuleLibrary* library) {
 
 BenchSubject::BenchSubject(const BenchVariant& variant, BenchWorkload& work)
     : kind(variant.kind), workload(work), count(work.sampleCount()),
-      bytes(static_cast<std::size_t>(work.sampleCount()) * sizeof(float)) {
+      bytes(static_cast<std::size_t>(work.sampleCount()) * sizeof(float)),
+      forceKernel(variant.forceKernel), kernel(variant.kernel) {
     if (kind != SubjectKind::Module) return;
-    if (variant.forceKernel) setRescaleKernel(variant.kernel);
+    select();
     float* buffers[kRescalerPinCount];
     for (int pin = 0; pin < kRescalerPinCount; ++pin) buffers[pin] = workload.pinBuffer(pin);
     hosted = variant.library != nullptr
                  ? std::make_unique<HostedRescaler>(*variant.library, buffers, count)
                  : std::make_unique<HostedRescaler>(buffers, count);
+}
+
+void BenchSubject::select() const {
+    if (forceKernel) setRescaleKernel(kernel);
 }
 
 void warmUpProcessor() {

@@ -46,6 +46,10 @@ public:
     const std::string& failure() const { return hosted->failure(); }
     int hostRequests() const { return hosted ? hosted->hostRequests() : 0; }
 
+    // Makes this subject's kernel the active one again, when it forces one: the choice is the
+    // process's, so subjects timed in turn each force theirs before they run.
+    void select() const;
+
     // One block of the workload's size.
     void runBlock() {
         switch (kind) {
@@ -67,4 +71,6 @@ private:
     int count;
     std::size_t bytes;
     std::unique_ptr<HostedRescaler> hosted;
+    bool forceKernel = false;
+    KernelIsa kernel = KernelIsa::Scalar;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 constexpr int kVariantColumn = 24;
-constexpr int kValueColumn = 9;
+constexpr int kValueColumn = 8;
 
 std::string sizeLabel(int blockSize) {
     constexpr int kMega = 1 << 20;
@@ -45,7 +45,7 @@ void BenchTable::print(std::FILE* out, const char* title) const {
     } tables[] = {
         {Measure::NsPerSample, "ns per sample"},
         {Measure::OverMemcpy, "time / memcpy's time (1.00 = as fast as copying)"},
-        {Measure::SpeedUpOverScalar, "speed-up over the scalar loop (x)"},
+        {Measure::SpeedUpOverScalar, "plain loop / module: the scalar loop's time over this one's"},
         {Measure::OverInRange, "time / the same variant's in-range time (1.00 = no extra cost)"},
     };
     for (InputKind kind : kInputKinds) {

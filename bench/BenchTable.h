@@ -16,8 +16,9 @@ public:
     void add(const std::string& variant, InputKind kind, int blockSize, double nsPerSample);
 
     // Three tables per input kind: ns per sample, time over memcpy's (1.00: as fast as the
-    // copy), and speed-up over the scalar loop; beyond in range a fourth, time over the same
-    // variant's in-range time (what clamping or copying costs).
+    // copy), and the scalar loop's time over this variant's (plain loop / module, the speed-up);
+    // beyond in range a fourth, time over the same variant's in-range time (what clamping or
+    // copying costs).
     void print(std::FILE* out, const char* title) const;
 
 private:

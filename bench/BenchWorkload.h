@@ -15,8 +15,11 @@ inline constexpr InputKind kInputKinds[] = {InputKind::InRange, InputKind::SomeC
                                             InputKind::EqualBounds};
 const char* inputKindName(InputKind kind);
 
-// Block sizes: four that stay in the caches and one that streams through memory.
-inline constexpr int kBenchBlockSizes[] = {64, 256, 1024, 4096, 1 << 20};
+// Block sizes: the short blocks a host makes when it splits at events (around and between the
+// vector widths of 4, 8 and 16 floats), the usual ones that stay in the caches, and one that
+// streams through memory.
+inline constexpr int kBenchBlockSizes[] = {1,  2,  3,  4,   7,    8,    15,     16,
+                                           31, 32, 64, 256, 1024, 4096, 1 << 20};
 
 // One float buffer aligned to a cache line, as a host would hand it over.
 class SampleBuffer {

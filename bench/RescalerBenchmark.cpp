@@ -82,10 +82,13 @@ private:
     std::map<std::string, CaseKey> cases;
 };
 
-// Defaults that keep the whole suite to a minute or two; flags given on the command line win.
+// Defaults that keep the whole suite to a few minutes; flags given on the command line win.
+// Repetitions of all cases are interleaved at random, so that a moment of load on a shared
+// machine falls on every variant alike rather than on the one being timed then.
 std::vector<char*> withDefaultFlags(int argc, char** argv) {
     static std::string defaults[] = {"--benchmark_min_time=0.005", "--benchmark_repetitions=41",
-                                     "--benchmark_report_aggregates_only=true"};
+                                     "--benchmark_report_aggregates_only=true",
+                                     "--benchmark_enable_random_interleaving=true"};
     std::vector<char*> args(argv, argv + argc);
     for (std::string& flag : defaults) {
         const std::string name = flag.substr(0, flag.find('='));

@@ -51,6 +51,11 @@ bool supports(const KernelCpuFeatures& cpu, KernelIsa isa) {
 
 const KernelEntry& entryFor(KernelIsa isa) { return kKernels[static_cast<int>(isa)]; }
 
+void activate(const KernelEntry& entry) {
+    activeKernel.store(&entry, std::memory_order_relaxed);
+    activeRescaleKernelEntry.store(entry.function, std::memory_order_relaxed);
+}
+
 KernelIsa bestFor(const KernelCpuFeatures& cpu) {
     // Twice the lanes of AVX2 for the same conversions; but on the first AVX-512 processors
     // the 512-bit arithmetic slows the whole core (and the host with it), so not there.
@@ -60,6 +65,9 @@ KernelIsa bestFor(const KernelCpuFeatures& cpu) {
     return KernelIsa::Scalar;
 }
 } // namespace
+
+// The function of activeKernel, apart so that a block reads it with one load.
+std::atomic<RescaleKernelFn> activeRescaleKernelEntry{&rescaleSamplesScalar};
 
 std::vector<KernelIsa> availableKernels() {
     const KernelCpuFeatures cpu = detectKernelCpuFeatures();
@@ -81,26 +89,22 @@ KernelIsa bestRescaleKernel() { return bestFor(detectKernelCpuFeatures()); }
 void chooseRescaleKernel() {
     if (kernelChosen.load(std::memory_order_acquire)) return;
     // Racing first opens all store the same entry.
-    activeKernel.store(&entryFor(bestRescaleKernel()), std::memory_order_relaxed);
+    activate(entryFor(bestRescaleKernel()));
     kernelChosen.store(true, std::memory_order_release);
 }
 
 bool rescaleKernelChosen() { return kernelChosen.load(std::memory_order_acquire); }
 
 void forgetRescaleKernelChoice() {
-    activeKernel.store(&entryFor(KernelIsa::Scalar), std::memory_order_relaxed);
+    activate(entryFor(KernelIsa::Scalar));
     kernelChosen.store(false, std::memory_order_release);
 }
 
 bool setRescaleKernel(KernelIsa isa) {
     if (!isKernelAvailable(isa)) return false;
-    activeKernel.store(&entryFor(isa), std::memory_order_relaxed);
+    activate(entryFor(isa));
     kernelChosen.store(true, std::memory_order_release);
     return true;
 }
 
 KernelIsa activeRescaleKernel() { return activeKernel.load(std::memory_order_relaxed)->isa; }
-
-RescaleKernelFn activeRescaleKernelFunction() {
-    return activeKernel.load(std::memory_order_relaxed)->function;
-}

@@ -15,6 +15,20 @@ RescaleFactors makeRescaleFactors(float lowIn, float highIn, float lowOut, float
     f.addLowOut = lowOut != 0.0f;
     f.lowInResult = mapClampedSample(lowIn, f);
     f.highInResult = mapClampedSample(highIn, f);
+    RescaleVectors& v = f.lanes;
+    for (int i = 0; i < kWidestFloatLanes; ++i) {
+        v.lowIn[i] = f.lowIn;
+        v.highIn[i] = f.highIn;
+        v.lowInResult[i] = f.lowInResult;
+        v.highInResult[i] = f.highInResult;
+    }
+    for (int i = 0; i < kWidestDoubleLanes; ++i) {
+        v.lowInWide[i] = static_cast<double>(f.lowIn);
+        v.inGain[i] = f.inGain;
+        v.tenth[i] = kTenth;
+        v.outGain[i] = f.outGain;
+        v.lowOut[i] = static_cast<double>(f.lowOut);
+    }
     return f;
 }
 
@@ -24,22 +38,7 @@ void rescaleSamplesScalar(const float* in, float* out, int count, const RescaleF
     for (int i = 0; i < count; ++i) out[i] = rescaleSample(in[i], factors);
 }
 
-namespace {
-// An output that starts inside the block after the input would be read back by later
-// samples; vector kernels read ahead, so that case keeps the sample-by-sample order.
-bool outputRunsIntoInput(const float* in, const float* out, int count) {
-    const auto inStart = reinterpret_cast<std::uintptr_t>(in);
-    const auto outStart = reinterpret_cast<std::uintptr_t>(out);
-    return outStart > inStart &&
-           outStart - inStart < static_cast<std::uintptr_t>(count) * sizeof(float);
-}
-} // namespace
-
 void rescaleSamples(const float* in, float* out, int count, const RescaleFactors& factors) {
     if (count <= 0) return;
-    if (outputRunsIntoInput(in, out, count)) {
-        rescaleSamplesScalar(in, out, count, factors);
-        return;
-    }
-    activeRescaleKernelFunction()(in, out, count, factors);
+    rescaleBlock(in, out, count, factors);
 }

@@ -4,6 +4,23 @@
 
 #include <cstdint>
 
+// Every value the vector kernels use, repeated across the widest register (64 bytes): a kernel
+// loads each as a whole vector, so a call pays no broadcasts and no spills of them (the 32-bit
+// build has eight vector registers only).
+inline constexpr int kWidestFloatLanes = 16;
+inline constexpr int kWidestDoubleLanes = 8;
+struct alignas(64) RescaleVectors {
+    float lowIn[kWidestFloatLanes];
+    float highIn[kWidestFloatLanes];
+    float lowInResult[kWidestFloatLanes];
+    float highInResult[kWidestFloatLanes];
+    double lowInWide[kWidestDoubleLanes];
+    double inGain[kWidestDoubleLanes];
+    double tenth[kWidestDoubleLanes];
+    double outGain[kWidestDoubleLanes];
+    double lowOut[kWidestDoubleLanes];
+};
+
 // Everything that depends only on the bounds, worked out when they change.
 struct RescaleFactors {
     float lowIn;
@@ -15,6 +32,7 @@ struct RescaleFactors {
     // What a sample clamped to each bound maps to, so that a kernel can write it directly.
     float lowInResult;
     float highInResult;
+    RescaleVectors lanes;
 };
 
 // 0.1 as the nearest 32-bit float, widened: the module's steps are 100 * 0.1f * 0.1f, not 1.

@@ -1,7 +1,9 @@
-// The kernel for AVX2: eight samples per step, clamped as floats, mapped as two groups of four
-// doubles. Only these functions carry the AVX2 target; the file is built with the baseline
-// flags of the library.
+// The kernel for AVX2: eight samples per step, mapped as two groups of four doubles, then
+// clamped by selecting the bounds' results. Only these functions carry the AVX2 target; the
+// file is built with the baseline flags of the library.
 #include "RescaleKernelVariants.h"
+
+#include <cstdint>
 
 #if RESCALE_KERNEL_X86
 #include <immintrin.h>
@@ -11,92 +13,108 @@
 namespace {
 constexpr int kLanes = 8;
 constexpr int kHalf = kLanes / 2;
-// Samples checked before choosing the straight or the clamping path: long enough that the
-// choice is rarely mispredicted when clamped samples are scattered, short enough that a clamped
-// sample sends few others down the slower path. Deciding per step, or selecting in every step,
-// was slower on fresh blocks with scattered clamps: mispredictions or blends cost more.
-constexpr int kGroup = 64;
-static_assert(kGroup % kLanes == 0);
 
-template <bool AddLowOut>
-class Avx2Rescaler {
-public:
-    RESCALE_AVX2 explicit Avx2Rescaler(const RescaleFactors& f)
-        : lowIn(_mm256_set1_ps(f.lowIn)), highIn(_mm256_set1_ps(f.highIn)),
-          lowInWide(_mm256_set1_pd(f.lowIn)), inGain(_mm256_set1_pd(f.inGain)),
-          tenth(_mm256_set1_pd(kTenth)), outGain(_mm256_set1_pd(f.outGain)),
-          lowOut(_mm256_set1_pd(f.lowOut)) {}
+// All-ones then zeros: the mask of the first n lanes starts at kFirstLanes + kLanes - n.
+alignas(64) constexpr std::int32_t kFirstLanes[2 * kLanes] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                              0,  0,  0,  0,  0,  0,  0,  0};
 
-    RESCALE_AVX2 void run(const float* in, float* out, int count, const RescaleFactors& f) const {
-        int i = 0;
-        for (; i + kGroup <= count; i += kGroup) {
-            if (groupInRange(in + i)) [[likely]] {
-                for (int j = 0; j < kGroup; j += kLanes) straight(in + i + j, out + i + j);
-            } else {
-                for (int j = 0; j < kGroup; j += kLanes) clamped(in + i + j, out + i + j);
-            }
-        }
-        for (; i + kLanes <= count; i += kLanes) clamped(in + i, out + i);
-        // The last few samples, one at a time in the reference order.
-        if (i < count) rescaleSamplesScalar(in + i, out + i, count - i, f);
-    }
-
-private:
-    // All-ones in the lanes that need clamping: below lo, NaN, or above hi.
-    RESCALE_AVX2 __m256 outside(__m256 x) const {
-        return _mm256_or_ps(_mm256_cmp_ps(x, lowIn, _CMP_NGE_UQ),
-                            _mm256_cmp_ps(x, highIn, _CMP_GT_OQ));
-    }
-
-    RESCALE_AVX2 bool groupInRange(const float* in) const {
-        __m256 any = _mm256_setzero_ps();
-        for (int j = 0; j < kGroup; j += kLanes)
-            any = _mm256_or_ps(any, outside(_mm256_loadu_ps(in + j)));
-        return _mm256_testz_ps(any, any) != 0;
-    }
-
-    // Eight samples known to be in range; the halves are widened straight from memory.
-    RESCALE_AVX2 void straight(const float* in, float* out) const {
-        _mm_storeu_ps(out, map(_mm_loadu_ps(in)));
-        _mm_storeu_ps(out + kHalf, map(_mm_loadu_ps(in + kHalf)));
-    }
-
-    RESCALE_AVX2 void clamped(const float* in, float* out) const {
-        const __m256 x = _mm256_loadu_ps(in);
-        // Ordered, quiet compares: NaN is neither >= lo nor > hi, so it takes lo. Lower bound
-        // first: with lo > hi a sample below lo and above hi becomes lo.
-        const __m256 atLeastLow = _mm256_cmp_ps(x, lowIn, _CMP_GE_OQ);
-        const __m256 aboveHigh = _mm256_cmp_ps(x, highIn, _CMP_GT_OQ);
-        const __m256 c =
-            _mm256_blendv_ps(lowIn, _mm256_blendv_ps(x, highIn, aboveHigh), atLeastLow);
-        _mm_storeu_ps(out, map(_mm256_castps256_ps128(c)));
-        _mm_storeu_ps(out + kHalf, map(_mm256_extractf128_ps(c, 1)));
-    }
-
-    RESCALE_AVX2 __m128 map(__m128 x) const {
-        __m256d y = _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtps_pd(x), lowInWide), inGain);
-        y = _mm256_mul_pd(y, tenth);
-        y = _mm256_mul_pd(y, outGain);
-        if constexpr (AddLowOut) y = _mm256_add_pd(y, lowOut);
-        return _mm256_cvtpd_ps(y); // the one rounding to float
-    }
-
+struct Avx2Factors {
+    RESCALE_AVX2 explicit Avx2Factors(const RescaleVectors& v)
+        : lowIn(_mm256_load_ps(v.lowIn)), highIn(_mm256_load_ps(v.highIn)),
+          lowInResult(_mm256_load_ps(v.lowInResult)),
+          highInResult(_mm256_load_ps(v.highInResult)), lowInWide(_mm256_load_pd(v.lowInWide)),
+          inGain(_mm256_load_pd(v.inGain)), tenth(_mm256_load_pd(v.tenth)),
+          outGain(_mm256_load_pd(v.outGain)), lowOut(_mm256_load_pd(v.lowOut)) {}
     __m256 lowIn;
     __m256 highIn;
+    __m256 lowInResult;
+    __m256 highInResult;
     __m256d lowInWide;
     __m256d inGain;
     __m256d tenth;
     __m256d outGain;
     __m256d lowOut;
 };
+
+template <bool AddLowOut>
+class Avx2Rescaler {
+public:
+    RESCALE_AVX2 explicit Avx2Rescaler(const RescaleVectors& lanes) : v(lanes), held(lanes) {}
+
+    RESCALE_AVX2 void run(const float* in, float* out, int count) const {
+        int i = 0;
+        for (; i + kLanes <= count; i += kLanes) step(in + i, out + i);
+        if (i < count) partialStep(in + i, out + i, count - i);
+    }
+
+private:
+    // Eight samples; the halves are widened straight from memory.
+    RESCALE_AVX2 void step(const float* in, float* out) const {
+        const __m256 mapped = _mm256_set_m128(map(_mm_loadu_ps(in + kHalf)), map(_mm_loadu_ps(in)));
+        _mm256_storeu_ps(out, clamp(_mm256_loadu_ps(in), mapped));
+    }
+
+    // The last 1 to 7 samples as one step whose loads and stores are masked to them: lanes
+    // masked off are neither read (no fault past the block) nor written. The upper half is
+    // mapped only when it holds samples.
+    RESCALE_AVX2 void partialStep(const float* in, float* out, int n) const {
+        const __m256i inside =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFirstLanes + kLanes - n));
+        const __m256 x = _mm256_maskload_ps(in, inside);
+        __m256 mapped = _mm256_zextps128_ps256(map(_mm256_castps256_ps128(x)));
+        if (n > kHalf) mapped = _mm256_insertf128_ps(mapped, map(_mm256_extractf128_ps(x, 1)), 1);
+        _mm256_maskstore_ps(out, inside, clamp(x, mapped));
+    }
+
+    // Every sample was mapped as it is; the ones outside the range take their bound's result,
+    // selected by the range compares. No branch on the samples: with scattered clamps a branch
+    // per group of samples mispredicts or sends most groups down a slower path.
+    RESCALE_AVX2 __m256 clamp(__m256 x, __m256 mapped) const {
+        // Ordered, quiet compares: NaN is not >= lo, so it is below; nor is it > hi.
+        const __m256 below = _mm256_cmp_ps(x, lowIn(), _CMP_NGE_UQ);
+        const __m256 above = _mm256_cmp_ps(x, highIn(), _CMP_GT_OQ);
+        // Lower bound last: with lo > hi a sample below lo and above hi becomes lo.
+        const __m256 y = _mm256_blendv_ps(mapped, highInResult(), above);
+        return _mm256_blendv_ps(y, lowInResult(), below);
+    }
+
+    RESCALE_AVX2 __m128 map(__m128 x) const {
+        __m256d y = _mm256_sub_pd(_mm256_cvtps_pd(x), lowInWide());
+        y = _mm256_mul_pd(y, inGain());
+        y = _mm256_mul_pd(y, tenth());
+        y = _mm256_mul_pd(y, outGain());
+        if constexpr (AddLowOut) y = _mm256_add_pd(y, lowOut());
+        return _mm256_cvtpd_ps(y); // the one rounding to float
+    }
+
+    // Each factor: the copy made for the call; in the 32-bit build the clamp's factors are read
+    // from the object's vectors where they are used instead (kClampFactorsInRegisters).
+    RESCALE_AVX2 static __m256 pick(__m256 copy, const float* lanes) {
+        if constexpr (kClampFactorsInRegisters) return copy;
+        return _mm256_load_ps(lanes);
+    }
+    RESCALE_AVX2 static __m256d pick(__m256d copy, const double*) { return copy; }
+    RESCALE_AVX2 __m256 lowIn() const { return pick(held.lowIn, v.lowIn); }
+    RESCALE_AVX2 __m256 highIn() const { return pick(held.highIn, v.highIn); }
+    RESCALE_AVX2 __m256 lowInResult() const { return pick(held.lowInResult, v.lowInResult); }
+    RESCALE_AVX2 __m256 highInResult() const { return pick(held.highInResult, v.highInResult); }
+    RESCALE_AVX2 __m256d lowInWide() const { return pick(held.lowInWide, v.lowInWide); }
+    RESCALE_AVX2 __m256d inGain() const { return pick(held.inGain, v.inGain); }
+    RESCALE_AVX2 __m256d tenth() const { return pick(held.tenth, v.tenth); }
+    RESCALE_AVX2 __m256d outGain() const { return pick(held.outGain, v.outGain); }
+    RESCALE_AVX2 __m256d lowOut() const { return pick(held.lowOut, v.lowOut); }
+
+    const RescaleVectors& v;
+    const Avx2Factors held;
+};
 } // namespace
 
 RESCALE_KERNEL_ENTRY RESCALE_AVX2 void rescaleSamplesAvx2(const float* in, float* out, int count,
                                                           const RescaleFactors& f) {
     if (f.addLowOut) {
-        Avx2Rescaler<true>(f).run(in, out, count, f);
+        Avx2Rescaler<true>(f.lanes).run(in, out, count);
     } else {
-        Avx2Rescaler<false>(f).run(in, out, count, f);
+        Avx2Rescaler<false>(f.lanes).run(in, out, count);
     }
 }
 #endif

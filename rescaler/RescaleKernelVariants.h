@@ -2,6 +2,9 @@
 // rescaleSamples, tests through KernelSelection.h.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "RescaleKernel.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -18,6 +21,16 @@
 #define RESCALE_KERNEL_ENTRY
 #endif
 
+// A kernel copies the factors into registers for the call. The eight vector registers of the
+// 32-bit build cannot hold them all with the samples, and a spilled copy costs a realigned stack
+// and stores on every call: there the clamp's factors (the float ones) are read from the
+// object's vectors where they are used instead.
+#if defined(__x86_64__)
+inline constexpr bool kClampFactorsInRegisters = true;
+#else
+inline constexpr bool kClampFactorsInRegisters = false;
+#endif
+
 // Same contract as rescaleSamples, with count > 0 and no forward overlap of `out` into `in`.
 using RescaleKernelFn = void (*)(const float* in, float* out, int count, const RescaleFactors& f);
 
@@ -28,5 +41,26 @@ void rescaleSamplesAvx2(const float* in, float* out, int count, const RescaleFac
 void rescaleSamplesAvx512(const float* in, float* out, int count, const RescaleFactors& f);
 #endif
 
-// The kernel rescaleSamples runs now (KernelSelection.h); chooses nothing itself.
-RescaleKernelFn activeRescaleKernelFunction();
+// The kernel rescaleSamples runs now (KernelSelection.h); chooses nothing itself. A plain load,
+// so that a call of a few samples pays no function call for it.
+extern std::atomic<RescaleKernelFn> activeRescaleKernelEntry;
+inline RescaleKernelFn activeRescaleKernelFunction() {
+    return activeRescaleKernelEntry.load(std::memory_order_relaxed);
+}
+
+// An output that starts inside the block after the input would be read back by later
+// samples; vector kernels read ahead, so that case keeps the sample-by-sample order.
+inline bool outputRunsIntoInput(const float* in, const float* out, int count) {
+    const auto inStart = reinterpret_cast<std::uintptr_t>(in);
+    const auto outStart = reinterpret_cast<std::uintptr_t>(out);
+    return outStart - inStart - 1 < static_cast<std::uintptr_t>(count) * sizeof(float) - 1;
+}
+
+// rescaleSamples for count > 0, inline for the module's per-block path.
+inline void rescaleBlock(const float* in, float* out, int count, const RescaleFactors& factors) {
+    if (outputRunsIntoInput(in, out, count)) [[unlikely]] {
+        rescaleSamplesScalar(in, out, count, factors);
+        return;
+    }
+    activeRescaleKernelFunction()(in, out, count, factors);
+}

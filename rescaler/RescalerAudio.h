@@ -1,6 +1,8 @@
 // The rescaler: maps an audio signal from [Low in, High in] onto [Low out, High out].
 #pragma once
 
+#include <cstdint>
+
 #include "RescaleKernel.h"
 #include "RescalerPins.h"
 #include "framework/AudioModule.h"
@@ -25,9 +27,15 @@ private:
     AudioProperty highOut{*this, "High out", {.defaultText = "5"}};
     AudioOutput output{*this, "Output"};
 
-    // The factors of the last mapped block and the four bounds they were made from.
     static constexpr int kBoundCount = 4;
-    float factorBounds[kBoundCount] = {};
-    RescaleFactors factors{};
+    // [audio thread] the bounds of a block that differ from the last block's; not inlined, so
+    // that the per-block path stays short.
+    [[gnu::noinline]] void takeBounds(std::uint32_t lo, std::uint32_t hi, std::uint32_t olo,
+                                      std::uint32_t ohi);
+
+    // The bits of the last block's four bounds and what was made from them.
+    std::uint32_t boundBits[kBoundCount] = {};
     bool factorsValid = false;
+    bool passThrough = false;
+    RescaleFactors factors{};
 };

@@ -349,6 +349,108 @@ TEST_P(KernelDifferential, BlocksAtPageEdgesReadAndWriteNothingOutside) {
     }
 }
 
+// ---- every short count at every position within a vector ----
+
+// Counts up to four of the widest vectors (AVX-512: 16 floats), starting at every float position
+// within one: every size of partial step, after every number of whole steps, on every
+// alignment the widest loads can meet.
+constexpr int kWidestVectorFloats = 16;
+constexpr int kLongestShortCount = 4 * kWidestVectorFloats;
+
+// The first float of `storage` on a 64-byte boundary; `storage` has kWidestVectorFloats to spare.
+float* firstOn64Bytes(std::vector<float>& storage) {
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + (64 - address % 64) % 64 / sizeof(float);
+}
+
+// The six pin buffers side by side, each starting on a 64-byte boundary, so that an offset is
+// also the block's position within the widest vector.
+struct AlignedPins {
+    static constexpr int kStride = kWidestVectorFloats + kLongestShortCount + kWidestVectorFloats;
+    AlignedPins() : storage(kRescalerPinCount * kStride + kWidestVectorFloats) {
+        float* const first = firstOn64Bytes(storage);
+        for (int pin = 0; pin < kRescalerPinCount; ++pin) pointers[pin] = first + pin * kStride;
+    }
+    std::vector<float> storage;
+    float* pointers[kRescalerPinCount] = {};
+};
+
+TEST_P(KernelDifferential, EveryShortCountAtEveryOffsetWithinAVectorMatchesTheReference) {
+    SampleSource source(kDefaultSeed + 6);
+    AlignedPins pins;
+    for (float& x : pins.storage) x = source.anyBits();
+    float* const output = pins.pointers[kRescalerOutput];
+    std::fill_n(output, AlignedPins::kStride, std::bit_cast<float>(kUntouched));
+    HostedRescaler host(pins.pointers, AlignedPins::kStride);
+    ASSERT_TRUE(host.valid()) << host.failure();
+
+    std::vector<float> expected(kLongestShortCount);
+    std::vector<float> inputBefore(AlignedPins::kStride);
+    for (int count = 1; count <= kLongestShortCount; ++count) {
+        for (int offset = 0; offset < kWidestVectorFloats; ++offset) {
+            SCOPED_TRACE(std::to_string(count) + " samples at offset " + std::to_string(offset));
+            const BlockBounds b = mappingBounds(source);
+            pins.pointers[kRescalerLowIn][offset] = b.lowIn;
+            pins.pointers[kRescalerHighIn][offset] = b.highIn;
+            pins.pointers[kRescalerLowOut][offset] = b.lowOut;
+            pins.pointers[kRescalerHighOut][offset] = b.highOut;
+            float* const input = pins.pointers[kRescalerInput];
+            for (int i = 0; i < count; ++i) input[offset + i] = source.sample(b);
+            std::copy_n(input, AlignedPins::kStride, inputBefore.begin());
+            referenceRescale(input + offset, expected.data(), count, b);
+
+            host.process(offset, count);
+
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(sameResult(expected[i], output[offset + i], false))
+                    << "sample " << i << " of " << describe(b) << std::hex << ": input 0x"
+                    << bits(input[offset + i]) << " expected 0x" << bits(expected[i]) << " got 0x"
+                    << bits(output[offset + i]);
+            }
+            for (int i = 0; i < AlignedPins::kStride; ++i) {
+                if (i == offset) i += count;
+                if (i >= AlignedPins::kStride) break;
+                ASSERT_EQ(bits(output[i]), kUntouched) << "written outside, at position " << i;
+            }
+            ASSERT_TRUE(std::equal(inputBefore.begin(), inputBefore.end(), input,
+                                   [](float a, float c) { return bits(a) == bits(c); }));
+            std::fill_n(output + offset, count, std::bit_cast<float>(kUntouched));
+        }
+    }
+}
+
+// The same counts and offsets in place and with the output shifted back by less than, exactly
+// and more than a vector: a partial step must read all of its samples before it writes any.
+TEST_P(KernelDifferential, EveryShortCountWithTheOutputOnOrBeforeTheInputGivesTheInOrderResult) {
+    SampleSource source(kDefaultSeed + 7);
+    constexpr int kMargin = 2 * kWidestVectorFloats;
+    constexpr int kLength = kMargin + kWidestVectorFloats + kLongestShortCount + kMargin;
+    std::vector<float> storage(kLength + kWidestVectorFloats);
+    float* const base = firstOn64Bytes(storage);
+    std::vector<float> expected(static_cast<std::size_t>(kLength));
+    for (int shift : {0, -1, -3, -4, -7, -8, -15, -16, -17}) {
+        for (int count = 1; count <= kLongestShortCount; ++count) {
+            for (int offset = 0; offset < kWidestVectorFloats; ++offset) {
+                SCOPED_TRACE(std::to_string(count) + " samples at offset " +
+                             std::to_string(offset) + ", output at input " +
+                             std::to_string(shift));
+                const BlockBounds b = mappingBounds(source);
+                for (int i = 0; i < kLength; ++i) base[i] = source.sample(b);
+                std::copy_n(base, kLength, expected.begin());
+                float* const in = base + kMargin + offset;
+                referenceRescale(expected.data() + kMargin + offset,
+                                 expected.data() + kMargin + offset + shift, count, b);
+                rescaleSamples(in, in + shift, count,
+                               makeRescaleFactors(b.lowIn, b.highIn, b.lowOut, b.highOut));
+                for (int i = 0; i < kLength; ++i) {
+                    ASSERT_TRUE(sameResult(expected[static_cast<std::size_t>(i)], base[i], false))
+                        << "position " << i << " of " << describe(b);
+                }
+            }
+        }
+    }
+}
+
 TEST_P(KernelDifferential, ZeroAndNegativeCountsWriteNothing) {
     PinBuffers pins(kBufferLength);
     pins.setBounds(7, kDefaults);
