@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "RescaleKernel.h"
+#include "RescaleKernelVariants.h"
 #include "RescalerPins.h"
 #include "framework/AudioModule.h"
 
@@ -13,8 +15,28 @@ class RescalerAudio final : public AudioModule<RescalerAudio> {
 public:
     using AudioModule::AudioModule;
 
-    // [audio thread] clamps and maps the block; no allocation, no host request.
-    void process(const Block& block) override;
+    // [audio thread] clamps and maps the block; no allocation, no host request. Defined here so
+    // that the layer's per-block function inlines it wherever it is made: one call less a block.
+    void process(const Block& block) override {
+        // Bounds rarely change between blocks: everything made from them is kept with the
+        // object and made again only when one does, compared bit for bit (-0 and +0 give
+        // different factors), as integers: no float compares and nothing assembled on the stack.
+        const std::uint32_t lo = bitsAt(lowIn.samples(block));
+        const std::uint32_t hi = bitsAt(highIn.samples(block));
+        const std::uint32_t olo = bitsAt(lowOut.samples(block));
+        const std::uint32_t ohi = bitsAt(highOut.samples(block));
+        const std::uint32_t changed = (lo ^ boundBits[0]) | (hi ^ boundBits[1]) |
+                                      (olo ^ boundBits[2]) | (ohi ^ boundBits[3]);
+        if (changed != 0 || !factorsValid) [[unlikely]] takeBounds(lo, hi, olo, ohi);
+        const float* in = input.samples(block);
+        float* out = output.samples(block);
+        if (passThrough) {
+            // A byte copy keeps NaN payloads and signs exactly.
+            std::memmove(out, in, static_cast<std::size_t>(block.count) * sizeof(float));
+            return;
+        }
+        rescaleBlock(in, out, block.count, factors);
+    }
 
 private:
     void onOpen() override;
@@ -28,6 +50,11 @@ private:
     AudioOutput output{*this, "Output"};
 
     static constexpr int kBoundCount = 4;
+    static std::uint32_t bitsAt(const float* sample) {
+        std::uint32_t bits;
+        std::memcpy(&bits, sample, sizeof bits);
+        return bits;
+    }
     // [audio thread] the bounds of a block that differ from the last block's; not inlined, so
     // that the per-block path stays short.
     [[gnu::noinline]] void takeBounds(std::uint32_t lo, std::uint32_t hi, std::uint32_t olo,
