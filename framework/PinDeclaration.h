@@ -18,14 +18,16 @@ enum class PinSide {
     Both,
 };
 
-// The values a number pin is read within. An unset bound is infinite; a range with either
-// bound set reads NaN as its low end.
+// The values a number pin is read within. An unset bound is no bound; a range reads NaN as its
+// low end, or as its high end when only that is set.
 struct PinRange {
     double low = -kUnbounded;
     double high = kUnbounded;
 
     static constexpr double kUnbounded = 1e300;
-    constexpr bool limits() const { return low > -kUnbounded || high < kUnbounded; }
+    constexpr bool hasLow() const { return low > -kUnbounded; }
+    constexpr bool hasHigh() const { return high < kUnbounded; }
+    constexpr bool limits() const { return hasLow() || hasHigh(); }
 };
 
 struct PinOptions {

@@ -8,7 +8,9 @@
 // Pins are numbered in the order they are declared.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "Block.h"
 #include "PinDeclaration.h"
@@ -57,8 +59,11 @@ public:
         } else if constexpr (Type == PinDataType::Float || Type == PinDataType::Integer) {
             const PinRange& range = options().range;
             if (!range.limits()) return member;
-            if (!(member >= range.low)) return static_cast<Member>(range.low);
-            if (member > range.high) return static_cast<Member>(range.high);
+            if constexpr (Type == PinDataType::Float) {
+                if (std::isnan(member)) return saturated(range.hasLow() ? range.low : range.high);
+            }
+            if (range.hasLow() && member < range.low) return saturated(range.low);
+            if (range.hasHigh() && member > range.high) return saturated(range.high);
             return member;
         } else {
             return member;
@@ -104,6 +109,15 @@ public:
     }
 
 private:
+    // A bound as the member's type; one beyond what the type holds becomes its end.
+    static constexpr Member saturated(double bound) {
+        constexpr double lowest = static_cast<double>(std::numeric_limits<Member>::lowest());
+        constexpr double highest = static_cast<double>(std::numeric_limits<Member>::max());
+        if (bound < lowest) return std::numeric_limits<Member>::lowest();
+        if (bound > highest) return std::numeric_limits<Member>::max();
+        return static_cast<Member>(bound);
+    }
+
     Member member{};
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,15 @@ public:
     ListProperty mode{*this, "Mode", {.defaultText = "0", .listText = "A,B=5", .side = PinSide::Both}};
     AudioOutput output{*this, "Out"};
     ListOutput choice{*this, "Choice", {.hostFlags = 0x20000}};
+    // Ranges a pin is not declared with: read through the pins above by the tests.
+    FloatInput capped{*this, "Capped", {.range = {.high = 10}}};
+    FloatInput wide{*this, "Wide", {.range = {-1e40, 1e40}}};
 
     std::vector<Block> blocks;
     std::vector<int> changed;
 };
-constexpr int kDeclaredPins = 9;
-constexpr int kDeclaredPlugs = 8; // all but "Setting"
+constexpr int kDeclaredPins = 11;
+constexpr int kDeclaredPlugs = 10; // all but "Setting"
 
 // Reacts to changes only.
 class EventDriven final : public AudioModule<EventDriven> {
@@ -128,6 +132,8 @@ const PinRowExpected kDeclaredTable[kDeclaredPins] = {
      "0", "A,B=5"},
     {"Out", PinDirection::Output, PinDataType::Audio, 0, nullptr, nullptr},
     {"Choice", PinDirection::Output, PinDataType::List, 0x20000, nullptr, nullptr},
+    {"Capped", PinDirection::Input, PinDataType::Float, 0, nullptr, nullptr},
+    {"Wide", PinDirection::Input, PinDataType::Float, 0, nullptr, nullptr},
 };
 
 TEST_F(DeclaredTest, DescribesThePinsInDeclarationOrderAndWritesOnlyWhatEachHas) {
@@ -206,6 +212,18 @@ TEST_F(DeclaredTest, RangedPinsReadWithinTheirRangeAndNanAsTheLowEnd) {
             << r.stored;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(module->gainDb.stored()), std::bit_cast<std::uint32_t>(r.stored));
     }
+    // One bound: the other side is open, and NaN reads as the bound there is.
+    const RangedRead capped[] = {{NAN, 10.0f}, {-INFINITY, -INFINITY}, {INFINITY, 10.0f}, {-1e30f, -1e30f}};
+    for (const RangedRead& r : capped) {
+        member<float>(9) = r.stored;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(module->capped.value()), std::bit_cast<std::uint32_t>(r.read))
+            << r.stored;
+    }
+    // Bounds beyond the float range hold at its ends.
+    member<float>(10) = INFINITY;
+    EXPECT_EQ(module->wide.value(), std::numeric_limits<float>::max());
+    member<float>(10) = NAN;
+    EXPECT_EQ(module->wide.value(), std::numeric_limits<float>::lowest());
     const std::int32_t steps[][2] = {{-5, 0}, {0, 0}, {10, 10}, {11, 10}, {INT32_MIN, 0}, {INT32_MAX, 10}};
     for (const auto& [stored, read] : steps) {
         member<std::int32_t>(4) = stored;
