@@ -218,9 +218,13 @@ endfunction()
 
 # <build>/release/ describes the Windows release archive once every module is known: its name
 # (the project's in lower case with dashes, the version, "win32"), the DLLs it holds and their
-# targets, one per line, and the install note. ./run reads it for what to build and ship.
+# targets, one per line, and the install note. ./run reads it for what to build and ship. A
+# build that ships nothing (a module project of its own) gets no such folder.
 function(_module_release_files)
   get_property(deliverables GLOBAL PROPERTY MODULES_DELIVERABLES)
+  if(NOT deliverables)
+    return()
+  endif()
   string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1-\\2" product "${PROJECT_NAME}")
   string(TOLOWER "${product}" product)
   set(RELEASE_ARCHIVE_NAME "${product}-${PROJECT_VERSION}-win32")
