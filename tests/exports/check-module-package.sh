@@ -42,6 +42,12 @@ done
 cp -r "$source_dir/examples/gain" "$work/gain"
 run_logged "$work/new-module.log" "$prefix/bin/new-module" ScaffoldGain "$work/ScaffoldGain"
 run_logged "$work/new-module.log" "$prefix/bin/new-module" ScaffoldMirror "$work/ScaffoldMirror" --ui
+# A version of its own, so the version resource must come from the module's project and not
+# from the package's.
+sed -i 's/^project(ScaffoldMirror VERSION 1\.0\.0 /project(ScaffoldMirror VERSION 2.3.4 /' \
+  "$work/ScaffoldMirror/CMakeLists.txt"
+grep -q '^project(ScaffoldMirror VERSION 2\.3\.4 ' "$work/ScaffoldMirror/CMakeLists.txt" \
+  || fail "new-module's CMakeLists.txt has no project(NAME VERSION 1.0.0 ...) line to give another version"
 
 # The commands of a README section: its cmake and ctest lines, run from the project's folder.
 readme_commands() { # README section
