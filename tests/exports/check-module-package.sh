@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The module framework package as a module developer meets it: installs it from the two builds
-# into a fresh prefix, copies examples/gain out of the tree and writes two new modules with
+# into a fresh prefix, copies the examples out of the tree and writes two new modules with
 # new-module (one with --ui), then builds each against the package natively and for Windows
 # with the commands new-module's README gives, and runs their tests (modhost validate, and
 # modhost.exe under Wine). Each library must export exactly the two entry points, each DLL
@@ -40,6 +40,7 @@ for program in modhost modhost.exe new-module; do
 done
 
 cp -r "$source_dir/examples/gain" "$work/gain"
+cp -r "$source_dir/examples/list_mirror" "$work/list_mirror"
 run_logged "$work/new-module.log" "$prefix/bin/new-module" ScaffoldGain "$work/ScaffoldGain"
 run_logged "$work/new-module.log" "$prefix/bin/new-module" ScaffoldMirror "$work/ScaffoldMirror" --ui
 # A version of its own, so the version resource must come from the module's project and not
@@ -76,7 +77,14 @@ project_version() { # project folder: the VERSION of its project()
 objdump=$(command -v i686-w64-mingw32-objdump) || fail "i686-w64-mingw32-objdump is not installed"
 binutils=${objdump%objdump}
 checked=0
-for spec in "gain:gain:Gain" "ScaffoldGain:ScaffoldGain:ScaffoldGain" "ScaffoldMirror:ScaffoldMirror:ScaffoldMirror"; do
+# folder : library file name : display name
+projects=(
+  "gain:gain:Gain"
+  "list_mirror:list_mirror:List Mirror"
+  "ScaffoldGain:ScaffoldGain:ScaffoldGain"
+  "ScaffoldMirror:ScaffoldMirror:ScaffoldMirror"
+)
+for spec in "${projects[@]}"; do
   IFS=: read -r folder file display <<<"$spec"
   project=$work/$folder
   # Each test log starts empty, so the check for a passing test reads this run only.
