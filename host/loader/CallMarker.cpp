@@ -4,11 +4,14 @@
 
 namespace host {
 namespace {
-// Separate words rather than one record: each is always lock-free, and a handler that reads a
-// mix of two calls still names a real library and a real call.
-std::atomic<const char*> libraryUnderWay{nullptr};
-std::atomic<const char*> callUnderWay{nullptr};
-std::atomic<int> opcodeUnderWay{-1};
+// Each thread's own: a crash or an exit() is handled on the thread that made it, so that
+// thread's innermost call is the one to name, whatever other threads are doing, and each
+// thread's marks nest properly. Separate words rather than one record: each is always
+// lock-free, and a handler that reads them part-way through a change still names a real
+// library and a real call.
+thread_local std::atomic<const char*> libraryUnderWay{nullptr};
+thread_local std::atomic<const char*> callUnderWay{nullptr};
+thread_local std::atomic<int> opcodeUnderWay{-1};
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 void mark(const MarkedCall& call) noexcept {

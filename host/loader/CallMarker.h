@@ -12,8 +12,8 @@ struct MarkedCall {
     int opcode = -1;               // the dispatch opcode, -1 for other calls
 };
 
-// The innermost call under way on any thread; threads that call modules at the same time each
-// overwrite it, so a report names the call last entered.
+// The innermost call under way on the calling thread (a crash or exit() handler runs on the
+// thread that crashed or exited); threads that call modules at the same time each keep their own.
 MarkedCall markedCall() noexcept;
 
 // Marks a call for its lifetime, then restores the mark of the call it was made inside of.

@@ -32,6 +32,15 @@ std::string notLoadableError(const std::string& path, const std::string& detail)
     return sentence + "; give a module library built for this platform";
 }
 
+std::string missingDependencyError(const std::string& path, const std::string& dependency, const std::string& detail,
+                                   const std::string& advice) {
+    std::string sentence = "cannot load " + quoted(path) + ": ";
+    sentence += dependency.empty() ? "a library it needs cannot be found"
+                                   : "it needs the library " + quoted(dependency) + ", which cannot be found";
+    if (!detail.empty()) sentence += " (" + detail + ")";
+    return sentence + "; " + advice;
+}
+
 std::string missingExportError(const std::string& path, const char* exportName) {
     return "cannot load " + quoted(path) + ": not a module library (no export '" + exportName +
            "'); give a library that exports both getModuleProperties and makeModule";

@@ -10,6 +10,10 @@ std::string folderNotFileError(const std::string& path);
 std::string notUtf8Error(const std::string& path);
 // `detail` is the system's own reason, possibly empty.
 std::string notLoadableError(const std::string& path, const std::string& detail);
+// A library the file needs cannot be found: `dependency` names it (empty when the system does
+// not say which), `detail` is the system's reason, `advice` where to put it on this platform.
+std::string missingDependencyError(const std::string& path, const std::string& dependency, const std::string& detail,
+                                   const std::string& advice);
 std::string missingExportError(const std::string& path, const char* exportName);
 std::string refusedIndexError(const std::string& path, int moduleIndex);
 std::string refusedKindError(const std::string& moduleName, int kind);

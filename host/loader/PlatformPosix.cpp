@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CallMarker.h"
@@ -26,6 +27,17 @@ std::string reasonOnly(const char* error, const std::string& given) {
     if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
     return reason;
 }
+
+// dlerror names the library it could not find before this phrase: the file itself, or one
+// that the file needs.
+constexpr std::string_view kNotFound = ": cannot open shared object file";
+
+std::string loadError(const std::string& utf8Path, const std::string& reason) {
+    const std::size_t at = reason.find(kNotFound);
+    if (at == std::string::npos || at == 0) return notLoadableError(utf8Path, reason);
+    return missingDependencyError(utf8Path, reason.substr(0, at), "",
+                                  "install it, or add the folder that holds it to LD_LIBRARY_PATH");
+}
 } // namespace
 
 SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
@@ -42,7 +54,7 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
         const CallMarker loading(filePath.c_str(), "loading the library");
         system = ::dlopen(given.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-    if (system == nullptr) throw HostError(notLoadableError(utf8Path, reasonOnly(::dlerror(), given)));
+    if (system == nullptr) throw HostError(loadError(utf8Path, reasonOnly(::dlerror(), given)));
 }
 
 SharedLibrary::~SharedLibrary() {

@@ -2,12 +2,16 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "CallMarker.h"
 #include "HostError.h"
 #include "LoadErrors.h"
+#include "PeImports.h"
 #include "Platform.h"
 #include "SharedLibrary.h"
 #include "Utf16.h"
@@ -59,6 +63,26 @@ std::wstring fullPath(const std::wstring& path) {
     full.resize(written);
     return full;
 }
+
+// Windows says only "module not found" when a library the file imports is missing: its import
+// table names the candidates, and the first one that no search finds is the one. Empty when
+// every one is there (then one of theirs is missing).
+std::string missingImport(const std::wstring& libraryPath) {
+    std::ifstream file(std::filesystem::path(libraryPath), std::ios::binary);
+    const std::vector<unsigned char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::wstring folder = libraryPath.substr(0, libraryPath.find_last_of(L"\\/") + 1);
+    for (const std::string& name : importedLibraries(image)) {
+        // API sets are names the loader resolves itself, not files.
+        if (name.rfind("api-ms-", 0) == 0 || name.rfind("ext-ms-", 0) == 0) continue;
+        const std::wstring wide(name.begin(), name.end());
+        if (::GetModuleHandleW(wide.c_str()) != nullptr) continue;
+        if (::GetFileAttributesW((folder + wide).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        wchar_t found[MAX_PATH];
+        if (::SearchPathW(nullptr, wide.c_str(), nullptr, MAX_PATH, found, nullptr) != 0) continue;
+        return name;
+    }
+    return {};
+}
 } // namespace
 
 SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
@@ -75,12 +99,20 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
     HMODULE module = nullptr;
     DWORD error = 0;
+    const std::wstring full = fullPath(wide);
     {
         const CallMarker loading(filePath.c_str(), "loading the library");
-        module = ::LoadLibraryExW(fullPath(wide).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        module = ::LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         error = ::GetLastError();
     }
     ::SetThreadErrorMode(previousMode, nullptr);
+    if (module == nullptr && error == ERROR_MOD_NOT_FOUND) {
+        const std::string dependency = missingImport(full);
+        throw HostError(missingDependencyError(
+            utf8Path, dependency, systemReason(error),
+            dependency.empty() ? "put the DLLs it needs in its folder or in a folder on PATH"
+                               : "put it in the folder of the library or in a folder on PATH"));
+    }
     if (module == nullptr) throw HostError(notLoadableError(utf8Path, systemReason(error)));
     system = module;
 }

@@ -70,7 +70,8 @@ std::string jsonString(std::string_view text) {
                 out += "\\r";
             } else if (code == '\t') {
                 out += "\\t";
-            } else if (code < 0x20) {
+            } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+                // DEL and C1 too: JSON allows them raw, but a terminal or a log reads them.
                 appendEscaped(out, "\\u%04x", code);
             } else {
                 out += sequence;
@@ -95,6 +96,15 @@ std::string terminalSafe(std::string_view text, LineBreaks lineBreaks) {
             for (const char byte : sequence) appendEscaped(out, "\\x%02x", static_cast<unsigned char>(byte));
         },
         [&](unsigned char byte) { appendEscaped(out, "\\x%02x", byte); });
+    return out;
+}
+
+std::string oneLine(std::string_view text) { return terminalSafe(text, LineBreaks::Escaped); }
+
+std::string quotedLine(std::string_view text) {
+    std::string out = "\"";
+    out += oneLine(text);
+    out += '"';
     return out;
 }
 

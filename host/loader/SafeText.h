@@ -9,8 +9,9 @@
 namespace host {
 
 // A quoted JSON string, valid whatever `text` holds: quote and backslash escaped, line feed,
-// carriage return and tab as \n, \r, \t, other control characters as \u00XX, well-formed UTF-8 kept, and every byte that is not part of it read as
-// Latin-1 (so nothing is lost).
+// carriage return and tab as \n, \r, \t, other control characters (C0, DEL and C1) as \u00XX,
+// well-formed UTF-8 kept, and every byte that is not part of it read as Latin-1 (so nothing is
+// lost). The result is plain printable text.
 std::string jsonString(std::string_view text);
 
 enum class LineBreaks { Kept, Escaped };
@@ -20,6 +21,13 @@ enum class LineBreaks { Kept, Escaped };
 // cursor, recolour or retitle a terminal. Line feed, carriage return and tab are kept unless
 // `lineBreaks` asks for one line.
 std::string terminalSafe(std::string_view text, LineBreaks lineBreaks = LineBreaks::Kept);
+
+// A text from a module (or a name given on the command line) inside a line for people: as
+// terminalSafe, with line feed, carriage return and tab escaped too, so that it can break
+// neither the line nor the columns around it.
+std::string oneLine(std::string_view text);
+// The same in double quotes, as names are shown (trailing blanks count).
+std::string quotedLine(std::string_view text);
 
 // For XML text and attribute values: markup characters as entities; every character XML 1.0
 // does not allow (controls other than tab, line feed and carriage return, U+FFFE, U+FFFF) and

@@ -3,21 +3,26 @@
 #include <chrono>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "TemporaryFiles.h"
 #include "host/loader/HostError.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>
+#include <unistd.h>
 #endif
 
 namespace host {
 namespace {
-std::filesystem::path fromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
+namespace fs = std::filesystem;
+constexpr int kMostLinks = 40; // as the system follows them before it gives up
 
-std::string toUtf8(const std::filesystem::path& path) {
+fs::path fromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string toUtf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
@@ -36,66 +41,163 @@ std::string temporarySuffix() {
            ".tmp";
 }
 
-void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) {
+// The file a name stands for once its links are followed; a link to nothing yet leads to
+// where the file is to be made.
+fs::path followLinks(fs::path path) {
+    std::error_code error;
+    if (fs::exists(path, error)) {
+        fs::path real = fs::canonical(path, error);
+        return error ? path : real;
+    }
+    for (int hop = 0; hop < kMostLinks && fs::is_symlink(path, error); ++hop) {
+        const fs::path next = fs::read_symlink(path, error);
+        if (error) break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+// No write permission for this user, or none for anybody (which root would otherwise ignore).
+bool isReadOnly(const fs::path& path) {
+    std::error_code error;
+    const fs::perms mode = fs::status(path, error).permissions();
+    if (error) return false;
+    if ((mode & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none) {
+        return true;
+    }
+#ifdef _WIN32
+    return false;
+#else
+    return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+#endif
+}
+
+void replaceFile(const fs::path& from, const fs::path& to, std::error_code& error) {
 #ifdef _WIN32
     if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
     }
 #else
-    std::filesystem::rename(from, to, error);
+    fs::rename(from, to, error);
 #endif
 }
 } // namespace
 
-AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path), targetPath(fromUtf8(utf8Path)) {
-    std::error_code error;
+bool namesStandardOutput(std::string_view path) {
+#ifdef _WIN32
+    return path == "-";
+#else
+    return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+#endif
+}
+
+AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path) {
     if (utf8Path.empty()) throw HostError("the output file name is empty; give a file name such as out.wav");
-    if (std::filesystem::is_directory(targetPath, error)) {
+    const fs::path named = fromUtf8(utf8Path);
+    std::error_code error;
+    const fs::file_status status = fs::status(named, error);
+    if (error && status.type() != fs::file_type::not_found) {
+        throw HostError("cannot write " + singleQuoted(utf8Path) + systemReason(error) + "; give another file name");
+    }
+    if (fs::is_directory(status)) {
         throw HostError("cannot write " + singleQuoted(utf8Path) + ": it is a folder; give a file name inside it");
     }
-    std::filesystem::path folder = targetPath.parent_path();
-    if (folder.empty()) folder = ".";
-    if (!std::filesystem::is_directory(folder, error)) {
-        const bool exists = std::filesystem::exists(folder, error);
-        throw HostError("cannot write " + singleQuoted(utf8Path) + ": " + singleQuoted(toUtf8(folder)) +
-                        (exists ? " is a file, not a folder" : " does not exist") +
-                        "; write into an existing folder");
+    fs::path folder;
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A pipe or a device: made in the temporary folder, then written into it whole.
+        intoTarget = true;
+        destination = named;
+        folder = fs::temp_directory_path(error);
+        temporaryPath = folder / fromUtf8(".modhost-output" + temporarySuffix());
+    } else {
+        destination = followLinks(named);
+        if (fs::exists(status)) {
+            if (isReadOnly(destination)) {
+                throw HostError("cannot write " + singleQuoted(utf8Path) +
+                                ": the file is read-only; make it writable or give another file name");
+            }
+            keptMode = status.permissions();
+        }
+        folder = destination.parent_path();
+        if (folder.empty()) folder = ".";
+        if (!fs::is_directory(folder, error)) {
+            const bool exists = fs::exists(folder, error);
+            throw HostError("cannot write " + singleQuoted(utf8Path) + ": " + singleQuoted(toUtf8(folder)) +
+                            (exists ? " is a file, not a folder" : " does not exist") +
+                            "; write into an existing folder");
+        }
+        temporaryPath = folder / fromUtf8(std::string(".") + toUtf8(destination.filename()) + temporarySuffix());
     }
-    temporaryPath = folder / fromUtf8(std::string(".") + toUtf8(targetPath.filename()) + temporarySuffix());
     // Remembered before it exists, so that no moment leaves it behind.
     rememberedSlot = rememberTemporaryFile(temporaryPath);
     file.open(temporaryPath, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
     if (!file.is_open()) {
         forgetTemporaryFile(rememberedSlot);
-        throw HostError("cannot write " + singleQuoted(utf8Path) +
-                        ": no file can be created in its folder; choose a folder you can write to");
+        throw HostError("cannot write " + singleQuoted(utf8Path) + ": no file can be created in " +
+                        singleQuoted(toUtf8(folder)) + "; choose a folder you can write to");
     }
+    if (keptMode) fs::permissions(temporaryPath, *keptMode, error); // at worst the file gets the default mode
 }
 
 AtomicFile::~AtomicFile() {
     if (committed) return;
     if (file.is_open()) file.close();
     std::error_code ignored;
-    std::filesystem::remove(temporaryPath, ignored);
+    fs::remove(temporaryPath, ignored);
     forgetTemporaryFile(rememberedSlot);
 }
 
 void AtomicFile::commit() {
     file.flush();
-    const bool written = file.good();
+    if (!file.good()) {
+        throw HostError("cannot write " + singleQuoted(target) +
+                        ": writing failed (is the disk full?); free some space or write elsewhere");
+    }
+    if (intoTarget) {
+        copyIntoTarget();
+    } else {
+        moveIntoPlace();
+    }
+    forgetTemporaryFile(rememberedSlot);
+    committed = true;
+}
+
+void AtomicFile::moveIntoPlace() {
     file.close();
-    if (!written || file.fail()) {
+    if (file.fail()) {
         throw HostError("cannot write " + singleQuoted(target) +
                         ": writing failed (is the disk full?); free some space or write elsewhere");
     }
     std::error_code error;
-    replaceFile(temporaryPath, targetPath, error);
+    replaceFile(temporaryPath, destination, error);
     if (error) {
         throw HostError("cannot write " + singleQuoted(target) + ": the finished file could not take its name" +
                         systemReason(error) + "; check that the file is not open elsewhere or read-only");
     }
-    forgetTemporaryFile(rememberedSlot);
-    committed = true;
+}
+
+// Opened only now, so that a reader at the other end of a pipe gets the output whole or nothing.
+void AtomicFile::copyIntoTarget() {
+    std::ofstream out(destination, std::ios::binary | std::ios::out);
+    if (!out.is_open()) {
+        throw HostError("cannot write " + singleQuoted(target) +
+                        ": it cannot be opened for writing; check its permissions or give another file name");
+    }
+    file.seekg(0);
+    std::vector<char> buffer(1 << 16);
+    while (file) {
+        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.write(buffer.data(), file.gcount());
+    }
+    out.flush();
+    if (!out.good()) {
+        throw HostError("cannot write " + singleQuoted(target) +
+                        ": writing into it failed (a full device, or a pipe nobody reads); give another output");
+    }
+    out.close();
+    file.close();
+    std::error_code ignored;
+    fs::remove(temporaryPath, ignored);
 }
 
 } // namespace host

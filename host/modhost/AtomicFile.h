@@ -1,18 +1,30 @@
-// An output file that appears whole or not at all: everything is written to a temporary file
-// in the same folder, which replaces the target only on commit. Nothing half-written is ever
-// left under the target's name, and the temporary file goes away if the job fails.
+// An output file that appears whole or not at all: everything is written to a temporary file,
+// which becomes the output only on commit. Nothing half-written is ever left under the
+// output's name, and the temporary file goes away if the job fails.
+//
+// What the user named is honoured as the shell's '>' would: a regular file is replaced beside
+// itself (keeping its mode), a symbolic link is written through (the link stays, the file it
+// points to is replaced), and what is not a regular file (a pipe, a device) is written into,
+// never replaced. A read-only file is refused.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
+// "-", and the system's names for this process's standard output ("/dev/stdout"), which modhost
+// writes through its own standard output: the process's descriptor 1 carries what modules print.
+bool namesStandardOutput(std::string_view path);
+
 class AtomicFile {
 public:
-    // Creates the temporary file beside `utf8Path`. Throws HostError with one sentence when
-    // the target is a folder, its folder does not exist, or nothing can be written there.
+    // Creates the temporary file (beside the output, or for a pipe or device in the temporary
+    // folder). Throws HostError with one sentence when the output is a folder, read-only, its
+    // folder does not exist, or nothing can be written there.
     explicit AtomicFile(const std::string& utf8Path);
     ~AtomicFile(); // removes the temporary file unless committed
     AtomicFile(const AtomicFile&) = delete;
@@ -20,17 +32,22 @@ public:
 
     // Binary, readable and seekable (file formats rewrite their header at the end).
     std::fstream& stream() { return file; }
-    // Flushes, closes and moves the temporary file over the target. Throws HostError.
+    // Flushes and closes the temporary file and makes it the output. Throws HostError.
     void commit();
 
     const std::string& path() const { return target; }
 
 private:
-    std::string target;
-    std::filesystem::path targetPath;
+    void moveIntoPlace();
+    void copyIntoTarget();
+
+    std::string target;                // as the user named it, for messages
+    std::filesystem::path destination; // where the output lands, links followed
     std::filesystem::path temporaryPath;
     std::fstream file;
-    int rememberedSlot = -1; // in TemporaryFiles, for signal and crash handlers
+    bool intoTarget = false;                        // a pipe or device: copied into, not replaced
+    std::optional<std::filesystem::perms> keptMode; // of the file being replaced
+    int rememberedSlot = -1;                        // in TemporaryFiles, for signal and crash handlers
     bool committed = false;
 };
 

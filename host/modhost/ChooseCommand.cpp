@@ -11,6 +11,8 @@
 #include "JsonWriter.h"
 #include "LibraryPath.h"
 #include "NumberText.h"
+#include "SampleFileFormat.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {
@@ -71,7 +73,7 @@ std::string choiceRow(const std::string& input, const std::string& value, const 
 
 std::string choiceRow(const Choice& choice) {
     return choiceRow(formatFloat(choice.input), std::to_string(choice.value),
-                     choice.item != nullptr ? "\"" + choice.item->text + "\"" : "(none)");
+                     choice.item != nullptr ? quotedLine(choice.item->text) : "(none)");
 }
 
 // Where the choices go: a table for people or one JSON document for programs.
@@ -90,15 +92,15 @@ public:
     void start(ChoiceDriver& driver, const std::string& listText) override {
         if (!header) return;
         const PinTable& pins = driver.pins();
-        out << driver.moduleName() << ": each float into " << pinLabel(pins[driver.roles().floatInput])
+        out << oneLine(driver.moduleName()) << ": each float into " << pinLabel(pins[driver.roles().floatInput])
             << ", the choice out of " << pinLabel(pins[driver.roles().listOutput]) << "\n";
         out << "list: "
-            << (driver.items().empty() ? "no items in \"" + listText + "\"" : describeListItems(driver.items()))
+            << (driver.items().empty() ? "no items in \"" + oneLine(listText) + "\"" : describeListItems(driver.items()))
             << '\n';
         out << "settings: ";
         bool first = true;
         for (const int pin : driver.settingPins()) {
-            out << (first ? "" : ", ") << '"' << pins[pin].name << "\"=" << driver.valueText(pin);
+            out << (first ? "" : ", ") << '"' << oneLine(pins[pin].name) << "\"=" << oneLine(driver.valueText(pin));
             first = false;
         }
         out << "\n\n" << choiceRow("float", "List", "item") << '\n';
@@ -114,7 +116,7 @@ private:
 
 class ChoiceJson final : public ChoiceOutput {
 public:
-    explicit ChoiceJson(std::ostream& stream) : json(stream) {}
+    explicit ChoiceJson(DocumentOut document) : json(document) {}
 
     void start(ChoiceDriver& driver, const std::string& listText) override {
         const PinTable& pins = driver.pins();
@@ -190,7 +192,7 @@ int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io
         }
         std::unique_ptr<ChoiceOutput> output;
         if (parsed.has(kJson)) {
-            output = std::make_unique<ChoiceJson>(io.out);
+            output = std::make_unique<ChoiceJson>(io.document());
         } else {
             output = std::make_unique<ChoiceTable>(io.out, !parsed.has(kNoHeader));
         }
@@ -204,6 +206,7 @@ int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io
         long number = 0;
         while (std::getline(io.in, line)) {
             ++number;
+            if (number == 1 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::size_t start = line.find_first_not_of(" \t");
             if (start == std::string::npos || line[start] == '#') continue;

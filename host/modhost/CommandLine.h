@@ -13,6 +13,7 @@
 
 #include "ExitCode.h"
 #include "host/loader/HostError.h"
+#include "host/loader/SafeText.h"
 #include "UsageError.h"
 
 namespace host {
@@ -70,10 +71,10 @@ int reportErrors(std::ostream& err, Body&& body) {
     try {
         return std::forward<Body>(body)();
     } catch (const UsageError& error) {
-        err << "modhost: " << error.what() << '\n';
+        err << "modhost: " << oneLine(error.what()) << '\n';
         return kExitUsage;
     } catch (const std::exception& error) {
-        err << "modhost: " << error.what() << '\n';
+        err << "modhost: " << oneLine(error.what()) << '\n';
         return kExitFailure;
     }
 }

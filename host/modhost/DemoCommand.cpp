@@ -7,6 +7,7 @@
 #include "ChoiceDriver.h"
 #include "CommandLine.h"
 #include "host/loader/HostError.h"
+#include "host/loader/SafeText.h"
 #include "InfoCommand.h"
 #include "host/runtime/ModuleInstance.h"
 #include "NumberText.h"
@@ -59,13 +60,13 @@ std::string rangeLabel(const DemoRange& r) {
 
 std::string kindsLine(const ModuleLibrary& library, const PinTable& pins) {
     const ObjectKinds kinds = offeredKinds(library);
-    return library.displayName() + "  (" + library.path() + "; SDK " + std::to_string(library.sdkVersion()) + "; " +
+    return oneLine(library.displayName()) + "  (" + oneLine(library.path()) + "; SDK " + std::to_string(library.sdkVersion()) + "; " +
            (kinds.userInterface ? "audio and user-interface objects" : "audio object only") + "; " +
            std::to_string(pins.size()) + " pins, " + std::to_string(pins.plugCount()) + " plugs)";
 }
 
 void printRampTable(const ModuleLibrary& library, const DemoTable& table, std::ostream& out) {
-    out << library.displayName() << " (" << library.path()
+    out << oneLine(library.displayName()) << " (" << oneLine(library.path())
         << "): input -> output through the host, one block of " << table.inputs.size() << " samples per range\n\n";
     constexpr int kNumberWidth = 15; // "%.9g" of any float fits
     std::vector<int> widths;
@@ -245,7 +246,7 @@ int runDemoCommand(std::span<const std::string> arguments, const CommandIo& io) 
                     ++passed;
                 }
             }
-            io.out << "  " << library->displayName() << ": " << passed << " passed, " << failed << " failed, "
+            io.out << "  " << oneLine(library->displayName()) << ": " << passed << " passed, " << failed << " failed, "
                    << skipped << " skipped\n";
         }
 

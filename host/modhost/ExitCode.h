@@ -9,7 +9,7 @@ enum ExitCode : int {
     kExitOk = 0,
     kExitFailure = 1,       // the job could not be done: a library, a file, a module or an output failed
     kExitUsage = 2,         // the command line is wrong: an option, a pin name, a value
-    kExitModuleCrashed = 3, // a module crashed inside a call; modhost names the library and the call
+    kExitModuleCrashed = 3, // a module crashed or ended the process inside a call; modhost names both
 };
 
 struct ExitCodeMeaning {
@@ -23,7 +23,7 @@ inline constexpr ExitCodeMeaning kExitCodeMeanings[] = {
     {kExitOk, "done"},
     {kExitFailure, "the job failed (a library, a file, a module or an output)"},
     {kExitUsage, "the command line is wrong"},
-    {kExitModuleCrashed, "a module crashed"},
+    {kExitModuleCrashed, "a module crashed, or ended the process from inside a call"},
 };
 
 } // namespace host

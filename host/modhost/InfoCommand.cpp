@@ -8,13 +8,14 @@
 #include "ListItems.h"
 #include "PinNames.h"
 #include "TextTable.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {
 constexpr std::string_view kJson = "--json";
 constexpr const char* kIndent = "  ";
 
-std::string quotedText(const std::string& text) { return "\"" + text + "\""; }
+std::string quotedText(const std::string& text) { return quotedLine(text); }
 
 std::string kindsText(const ObjectKinds& kinds) {
     std::string text = kinds.audio ? "audio side (kind 1)" : "no audio side (kind 1 refused)";
@@ -41,7 +42,7 @@ void printAbout(const std::string& about, std::ostream& out) {
         std::size_t end = about.find('\n', start);
         if (end == std::string::npos) end = about.size();
         const std::string line = about.substr(start, end - start);
-        out << (line.empty() ? "" : kIndent) << line << '\n';
+        out << (line.empty() ? "" : kIndent) << oneLine(line) << '\n';
         start = end + 1;
     }
 }
@@ -69,11 +70,11 @@ const CommandSyntax kSyntax{
 
 void printModuleSummary(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
                         std::ostream& out) {
-    out << library.displayName() << '\n';
+    out << oneLine(library.displayName()) << '\n';
     const auto row = [&](const char* label, const std::string& text) {
         out << kIndent << label << std::string(14 - std::string_view(label).size(), ' ') << text << '\n';
     };
-    row("file", library.path());
+    row("file", oneLine(library.path()));
     row("module id", quotedText(library.moduleId()));
     row("SDK version", std::to_string(library.sdkVersion()));
     row("objects", kindsText(kinds));
@@ -125,8 +126,8 @@ void printPinTable(const PinTable& pins, const PinRoutes& routes, std::ostream& 
 }
 
 void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
-                   const PinRoutes& routes, std::ostream& out) {
-    JsonWriter json(out);
+                   const PinRoutes& routes, DocumentOut document) {
+    JsonWriter json(document);
     json.beginObject();
     json.key("file");
     json.value(library.path());
@@ -205,7 +206,7 @@ int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io) 
         const PinTable& pins = instance ? instance->pins() : noPins;
         const PinRoutes& routes = instance ? instance->routes() : noRoutes;
         if (parsed.has(kJson)) {
-            printInfoJson(library, kinds, pins, routes, io.out);
+            printInfoJson(library, kinds, pins, routes, io.document());
             return static_cast<int>(kExitOk);
         }
         printModuleSummary(library, kinds, pins, io.out);

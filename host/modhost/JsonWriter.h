@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandIo.h"
+
 namespace host {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(std::ostream& stream) : out(stream) {}
+    explicit JsonWriter(DocumentOut document) : out(document.stream()) {}
 
     void beginObject();
     void endObject();

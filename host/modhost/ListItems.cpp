@@ -3,6 +3,7 @@
 #include "JsonWriter.h"
 #include "UsageError.h"
 #include "framework/ListText.h"
+#include "host/loader/SafeText.h"
 #include "host/loader/Utf16.h"
 
 namespace host {
@@ -27,7 +28,9 @@ std::string describeListItems(const std::vector<ListItem>& items) {
     std::string text;
     for (const ListItem& item : items) {
         if (!text.empty()) text += ", ";
-        text += "\"" + item.text + "\"=" + std::to_string(item.value);
+        text += quotedLine(item.text);
+        text += '=';
+        text += std::to_string(item.value);
     }
     return text;
 }

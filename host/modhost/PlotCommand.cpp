@@ -21,7 +21,6 @@ constexpr std::string_view kList = "--list";
 constexpr std::string_view kRange = "--range";
 constexpr std::string_view kPoints = "--points";
 constexpr std::string_view kTitle = "--title";
-constexpr const char* kStandardOutput = "-";
 constexpr int kDefaultPoints = 801;
 constexpr int kMaxPoints = 100'000;
 constexpr double kWidening = 0.2;       // of the settings' span, on each side of an audio sweep
@@ -214,8 +213,8 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
         }
         if (const auto title = parsed.value(kTitle)) plot.title = *title;
         const std::string svg = renderSvg(plot);
-        if (*outPath == kStandardOutput) {
-            io.byteOut() << svg;
+        if (namesStandardOutput(*outPath)) {
+            io.document().stream() << svg;
             return static_cast<int>(kExitOk);
         }
         AtomicFile file(*outPath);

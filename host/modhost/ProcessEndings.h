@@ -1,6 +1,7 @@
 // How modhost ends when something outside its own code ends it. A module that crashes inside a
-// call is named, with the call, in one "modhost:" line on standard error, and the process exits
-// with kExitModuleCrashed: no bare signal, no debugger window. Ctrl-C and termination end the
+// call, or ends the process from there (exit()), is named, with the call, in one "modhost:" line
+// on standard error, and the process exits with kExitModuleCrashed: no bare signal, no debugger
+// window, no exit code 0. Ctrl-C and termination end the
 // process by their signal, as the shell expects. Either way the temporary files go first. A
 // closed pipe on standard output is an output error that the program reports, not a signal.
 #pragma once

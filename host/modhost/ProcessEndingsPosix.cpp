@@ -1,6 +1,7 @@
 #include "ProcessEndings.h"
 
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "ExitCode.h"
@@ -61,6 +62,20 @@ void onCrash(int signal) {
     ::_exit(kExitModuleCrashed);
 }
 
+// A module that calls exit() from inside a call would otherwise end modhost with its code (0)
+// and nothing said.
+void onExitInsideACall() {
+    const MarkedCall call = markedCall();
+    if (call.library == nullptr) return;
+    removeAllTemporaryFiles();
+    FixedText line;
+    line << "modhost: the module library '" << call.library << "' ended the process in " << call.call;
+    if (call.opcode >= 0) line << " (opcode " << call.opcode << ")";
+    line << " instead of returning; the run was stopped\n";
+    writeAll(line);
+    ::_exit(kExitModuleCrashed);
+}
+
 void onEndingSignal(int signal) {
     removeAllTemporaryFiles();
     endBySignal(signal);
@@ -83,6 +98,8 @@ void installProcessEndings() {
     for (const int signal : kCrashSignals) handle(signal, &onCrash, SA_ONSTACK | SA_RESETHAND);
     for (const int signal : kEndingSignals) handle(signal, &onEndingSignal, SA_RESETHAND);
     ::signal(SIGPIPE, SIG_IGN);
+    ::atexit(&onExitInsideACall);
+    ::at_quick_exit(&onExitInsideACall);
 }
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "ExitCode.h"
 #include "FixedText.h"
@@ -60,6 +61,20 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// A module that calls exit() from inside a call would otherwise end modhost with its code (0)
+// and nothing said.
+void onExitInsideACall() {
+    const MarkedCall call = markedCall();
+    if (call.library == nullptr) return;
+    closeAndRemoveTemporaryFiles();
+    FixedText line;
+    line << "modhost: the module library '" << call.library << "' ended the process in " << call.call;
+    if (call.opcode >= 0) line << " (opcode " << static_cast<long long>(call.opcode) << ")";
+    line << " instead of returning; the run was stopped\r\n";
+    writeAll(line);
+    ::TerminateProcess(::GetCurrentProcess(), kExitModuleCrashed);
+}
+
 // Runs on a thread of its own while the program goes on; the process ends right after it.
 BOOL WINAPI onConsoleEvent(DWORD) {
     closeAndRemoveTemporaryFiles();
@@ -71,6 +86,7 @@ void installProcessEndings() {
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     ::SetUnhandledExceptionFilter(&onCrash);
     ::SetConsoleCtrlHandler(&onConsoleEvent, TRUE);
+    std::atexit(&onExitInsideACall);
 }
 
 } // namespace host

@@ -82,6 +82,11 @@ int runModhost(std::span<const std::string> arguments, const CommandIo& io, std:
             io.err << "modhost: help takes one subcommand; run 'modhost help " << arguments[1] << "'\n";
             return kExitUsage;
         }
+        if (first == kHelp && arguments.size() == 2 && arguments[1] == kHelp) {
+            io.out << "usage: modhost help [SUBCOMMAND]\n\nWithout SUBCOMMAND, what modhost does, its subcommands and its exit "
+                      "codes; with one,\nthat subcommand's options and details, as 'modhost SUBCOMMAND --help' shows them.\n";
+            return kExitOk;
+        }
         if (first == kHelp && arguments.size() == 2) {
             const Subcommand* command = findSubcommand(arguments[1]);
             if (command == nullptr) return unknownSubcommand(arguments[1], io);

@@ -25,6 +25,7 @@
 #include "SampleTable.h"
 #include "SignalGenerator.h"
 #include "StreamedSamples.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {
@@ -338,6 +339,7 @@ RenderRequest readRequest(const ParsedArguments& parsed, std::istream& standardI
     if (request.listText) checkListText(*request.listText);
 
     request.outPath = parsed.value(kOut);
+    if (request.outPath && namesStandardOutput(*request.outPath)) request.outPath = std::string(kStandardStream);
     if (request.outPath) {
         request.outFormat = parsed.value(kFormat) ? formatNamed(*parsed.value(kFormat), "--format")
                                                   : formatForOutput(*request.outPath);
@@ -383,7 +385,8 @@ std::string toUtf8(const std::filesystem::path& path) {
 
 // Sound files need to seek to finish their header, which a pipe cannot: such an output is made
 // in a temporary file and copied to standard output once complete.
-void copyToStandardOutput(AtomicFile& finished, std::ostream& out) {
+void copyToStandardOutput(AtomicFile& finished, DocumentOut document) {
+    std::ostream& out = document.stream();
     std::iostream& file = finished.stream();
     file.flush();
     file.seekg(0);
@@ -437,7 +440,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     }
     // What really happened, so only once the render has run: a pipe's length, the block sizes.
     const auto describe = [&](const RenderSummary& summary) {
-        return library.displayName() + ": " + describeSource(parsed, request.signal) + " into " +
+        return oneLine(library.displayName()) + ": " + oneLine(describeSource(parsed, request.signal)) + " into " +
                pinLabel(instance.pins()[renderer.drivenPin()]) + ", " +
                pinLabel(instance.pins()[renderer.recordedPin()]) + " recorded; " + std::to_string(summary.samples) +
                " samples (" + formatDouble(static_cast<double>(summary.samples) / rate) + " s) at " +
@@ -459,7 +462,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
             table.print(io.out);
             return static_cast<int>(kExitOk);
         }
-        JsonWriter json(io.out);
+        JsonWriter json(io.document());
         json.beginObject();
         json.key("schemaVersion");
         json.value(kRenderSchemaVersion);
@@ -490,7 +493,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     }
     if (*request.outPath == kStandardStream) {
         if (request.outFormat != SampleFileFormat::Sound) {
-            const std::unique_ptr<SampleSink> writer = makeStreamWriter(request.outFormat, io.byteOut(), rate, "-");
+            const std::unique_ptr<SampleSink> writer = makeStreamWriter(request.outFormat, io.document().stream(), rate, "-");
             warnAboutChangesAfterTheEnd(plan, instance.pins(), renderer.run(*source, *writer, &progress), io.err);
             return static_cast<int>(kExitOk);
         }
@@ -501,7 +504,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
             warnAboutChangesAfterTheEnd(plan, instance.pins(), renderer.run(*source, *writer, &progress), io.err);
         }
         progress.finish();
-        copyToStandardOutput(spool, io.byteOut());
+        copyToStandardOutput(spool, io.document());
         return static_cast<int>(kExitOk);
     }
     // Created only now, so that every mistake above leaves the file system alone.

@@ -17,6 +17,8 @@ enum class SampleFileFormat {
 
 // The name of standard input (for --in) and standard output (for --out).
 inline constexpr std::string_view kStandardStream = "-";
+// What text from an editor on Windows may start with; read past, never as data.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // True when this modhost was built with libsndfile.
 bool soundFilesSupported();

@@ -27,7 +27,6 @@
 namespace host {
 namespace {
 constexpr std::size_t kRawSampleBytes = 4;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::filesystem::path fromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));

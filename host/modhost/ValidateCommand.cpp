@@ -56,7 +56,8 @@ const CommandSyntax kSyntax{
         {kInProcess, "", "run the checks in this process, one after another (for a debugger)"},
         {kTimeout, "SECONDS", "how long one check may take before it is a TIMEOUT (default 30)"},
         {kStrict, "", "make reports verdicts: cost.realtime-budget fails at a CPU load of 100 % or more"},
-        {kJunit, "FILE", "also write the results as JUnit XML to FILE, for CI systems"},
+        {kJunit, "FILE", "also write the results as JUnit XML to FILE, for CI systems ('-': to standard output, "
+                        "the lines for people then go to standard error)"},
         {kRepeat, "N", "run the selected checks N times, each time with a new seed (a soak run)"},
         {kDuration, "SECONDS", "run them again and again, with new seeds, until SECONDS have passed"},
         {kRunChecksArgument, "NAMES", "", false, true},
@@ -118,6 +119,10 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
     }
     options.only = parsed.value(kOnly);
     options.junitPath = parsed.value(kJunit);
+    if (options.junitPath && namesStandardOutput(*options.junitPath) && options.json) {
+        throw UsageError("--json and --junit " + *options.junitPath +
+                         " would both write to standard output; give --junit a file name");
+    }
     if (parsed.has(kRepeat) && parsed.has(kDuration)) {
         throw UsageError("--repeat gives a number of rounds and --duration a time to fill with them; give one");
     }
@@ -192,11 +197,12 @@ std::uint64_t nextRoundSeed(std::uint64_t seed) {
     return mixer.next() % kSeedRange;
 }
 
-void printList(std::ostream& out, bool json) {
+void printList(const CommandIo& io, bool json) {
     if (json) {
-        out << jsonCheckList(allChecks());
+        io.document().stream() << jsonCheckList(allChecks());
         return;
     }
+    std::ostream& out = io.out;
     for (const CheckDefinition& check : allChecks()) {
         std::string name = check.name;
         if (name.size() < kNameColumn) name.resize(kNameColumn, ' ');
@@ -213,17 +219,19 @@ int exitCodeFor(const ResultCounts& counts) {
 int validate(const ValidateOptions& options, const std::vector<const CheckDefinition*>& checks,
              const CommandIo& io) {
     // Documents and the child's marker lines go out byte for byte; lines for people through
-    // io.out, which keeps terminals safe.
-    std::ostream& out = options.json ? io.byteOut() : io.out;
+    // io.out, which keeps terminals safe, or io.err when the JUnit document takes standard output.
+    const bool junitToStandardOutput = options.junitPath && namesStandardOutput(*options.junitPath);
+    std::ostream& document = io.document().stream();
+    std::ostream& lines = junitToStandardOutput ? io.err : io.out;
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
         prepareCheckProcess();
-        return runChecksAsChild(checks, options.library, seed, io.byteOut(), options.strict);
+        return runChecksAsChild(checks, options.library, seed, document, options.strict);
     }
     // A JUnit file that cannot be written stops the run before it starts. The real one is made
     // only after the checks: their child processes would inherit it open, and Windows refuses
     // to rename a file another process holds.
-    if (options.junitPath) {
+    if (options.junitPath && !junitToStandardOutput) {
         const AtomicFile writable(*options.junitPath);
     }
 
@@ -235,13 +243,14 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     std::vector<ValidationRound> rounds;
     for (std::uint64_t roundSeed = seed;; roundSeed = nextRoundSeed(roundSeed)) {
         if (!options.json) {
-            out << "validating '" << terminalSafe(options.library, LineBreaks::Escaped) << "' with seed " << roundSeed
+            lines << "validating '" << terminalSafe(options.library, LineBreaks::Escaped) << "' with seed " << roundSeed
                 << '\n';
         }
         // Answers false once standard output fails, which ends the run: nobody reads the rest.
         const auto show = [&](const CheckResult& result) {
-            if (!options.json) out << resultLine(result, roundSeed) << std::endl;
-            return static_cast<bool>(out);
+            if (options.json) return static_cast<bool>(document);
+            lines << resultLine(result, roundSeed) << std::endl;
+            return static_cast<bool>(lines);
         };
         ValidationRound& round = rounds.emplace_back(ValidationRound{roundSeed, {}});
         if (options.inProcess) {
@@ -257,7 +266,7 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
             if (options.strict) run.commandPrefix.emplace_back(kStrict);
             round.results = runChecksIsolated(checks, run, show);
         }
-        if (!out) break;
+        if (!document || !lines) break;
         const bool more = options.durationSeconds ? !timeIsUp() : static_cast<int>(rounds.size()) < options.rounds;
         if (!more) break;
     }
@@ -265,17 +274,20 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     for (const ValidationRound& round : rounds) all.insert(all.end(), round.results.begin(), round.results.end());
     const ResultCounts counts = countResults(all);
     if (options.json) {
-        out << jsonReport(options.library, rounds);
+        document << jsonReport(options.library, rounds);
     } else {
-        out << (rounds.size() > 1 ? std::to_string(rounds.size()) + " rounds: " : "") << countsLine(counts) << '\n';
+        lines << (rounds.size() > 1 ? std::to_string(rounds.size()) + " rounds: " : "") << countsLine(counts) << '\n';
     }
-    if (options.junitPath) {
+    if (junitToStandardOutput) {
+        document << junitReport(options.library, rounds);
+    } else if (options.junitPath) {
         AtomicFile junit(*options.junitPath);
         junit.stream() << junitReport(options.library, rounds);
         junit.commit();
     }
-    out.flush();
-    if (!out) {
+    lines.flush();
+    document.flush();
+    if (!lines || !document) {
         io.err << "modhost: cannot write the results of validate to standard output; check the disk, or the "
                   "program that reads modhost's output\n";
         return kExitFailure;
@@ -287,7 +299,7 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
 int runValidateCommand(std::span<const std::string> arguments, const CommandIo& io) {
     return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
         if (parsed.has(kList)) {
-            printList(parsed.has(kJson) ? io.byteOut() : io.out, parsed.has(kJson));
+            printList(io, parsed.has(kJson));
             return static_cast<int>(kExitOk);
         }
         const ValidateOptions options = readOptions(parsed);

@@ -1,29 +1,13 @@
 #include "PinStore.h"
 
-#include <cstdlib>
-
+#include "PinDefault.h"
 #include "host/loader/Utf16.h"
 
 namespace host {
-namespace {
-PinValue fromDefaultText(const PinInfo& pin) {
-    if (!pin.defaultText) return PinValue{};
-    const char* text = pin.defaultText->c_str();
-    switch (pin.dataType) {
-    case PinDataType::Float:
-    case PinDataType::Audio:
-        return PinValue::ofFloat(std::strtof(text, nullptr));
-    default:
-        return PinStore::normalised(pin.dataType,
-                                    PinValue::ofInteger(static_cast<std::int32_t>(std::strtol(text, nullptr, 10))));
-    }
-}
-} // namespace
-
 PinStore::PinStore(const PinTable& pins) : slots(static_cast<std::size_t>(pins.size())) {
     for (const PinInfo& pin : pins) {
         PinSlot& slot = slots[static_cast<std::size_t>(pin.index)];
-        slot.value = fromDefaultText(pin);
+        slot.value = normalised(pin.dataType, pinDefault(pin).value_or(PinValue{}));
         if (pin.listText) slot.listText = utf8ToUtf16(*pin.listText);
     }
 }

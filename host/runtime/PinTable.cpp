@@ -1,6 +1,7 @@
 #include "PinTable.h"
 
 #include "host/loader/HostError.h"
+#include "host/loader/SafeText.h"
 #include "framework/Opcodes.h"
 
 namespace host {
@@ -60,7 +61,7 @@ int PinTable::find(std::string_view name) const {
 }
 
 std::string pinLabel(const PinInfo& pin) {
-    return "pin " + std::to_string(pin.index) + " \"" + pin.name + "\"";
+    return "pin " + std::to_string(pin.index) + " \"" + oneLine(pin.name) + "\"";
 }
 
 } // namespace host

@@ -14,6 +14,7 @@
 #include "AudioProbe.h"
 #include "Checks.h"
 #include "framework/Plug.h"
+#include "host/runtime/PinDefault.h"
 
 namespace host::checks {
 namespace {
@@ -75,13 +76,6 @@ std::string fixed(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
-}
-
-float defaultOf(const PinInfo& pin) {
-    if (!pin.defaultText) return 0.0f;
-    char* end = nullptr;
-    const float value = std::strtof(pin.defaultText->c_str(), &end);
-    return *end == '\0' ? value : 0.0f;
 }
 
 float noise(SeededRandom& random) { return random.uniform(-1.0f, 1.0f); }
@@ -178,7 +172,7 @@ void denormalCost(CheckContext& context) {
         hold(*made.probe, roles.signal, signalValue);
         return made;
     };
-    const auto settingDefault = [&](std::size_t k) { return defaultOf(context.pins()[roles.settings[k]]); };
+    const auto settingDefault = [&](std::size_t k) { return pinDefaultFloat(context.pins()[roles.settings[k]], 0.0f); };
     std::vector<CostCase> cases;
     cases.push_back(makeCase("normal input", [&] { return noise(random); }, settingDefault));
     cases.push_back(makeCase("denormal input", [&] { return denormal(random); }, settingDefault));
@@ -258,7 +252,7 @@ void realtimeBudget(CheckContext& context) {
             options.honourSleep = false;
             AudioProbe probe(context.library(), options);
             for (const int pin : roles.settings)
-                hold(probe, pin, [&] { return defaultOf(probe.pins()[pin]); });
+                hold(probe, pin, [&] { return pinDefaultFloat(probe.pins()[pin], 0.0f); });
             if (roles.signal >= 0) hold(probe, roles.signal, [&] { return noise(random); });
             probe.process(0, size); // warmed once
 

@@ -14,6 +14,7 @@
 #include "framework/LibraryExports.h"
 #include "framework/ModuleHandle.h"
 #include "framework/ModuleProperties.h"
+#include "framework/Plug.h"
 
 // A module calls the host back with the stack as it was given: host code entered from a
 // module realigns it first, so only the module's own code runs misaligned under the stack check.
@@ -29,8 +30,6 @@ constexpr int kCapacity = 1024;
 constexpr int kBlockSizes[] = {64, 1, 37, 256, 1024};
 constexpr float kSampleRates[] = {44100.0f, 48000.0f};
 constexpr int kModuleIndex = 0;
-constexpr std::int32_t kStatic = 1;
-constexpr std::int32_t kStreaming = 2;
 
 template <class Function>
 void* functionAddress(Function function) {
@@ -212,7 +211,7 @@ void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate&
     instance.open();
     for (float rate : kSampleRates) {
         instance.setSampleRate(rate);
-        tellInputPlugs(instance, kStreaming);
+        tellInputPlugs(instance, kPlugStreaming);
         for (int size : kBlockSizes) {
             instance.setBlockSize(size);
             fillInputs(instance, random);
@@ -221,7 +220,7 @@ void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate&
             instance.process(half, size - half);
             keepOutputs(instance, 0, size, outcome);
         }
-        tellInputPlugs(instance, kStatic);
+        tellInputPlugs(instance, kPlugStatic);
         instance.process(0, kBlockSizes[0]);
         keepOutputs(instance, 0, kBlockSizes[0], outcome);
     }

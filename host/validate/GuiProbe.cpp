@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/runtime/ListTextAnswer.h"
+#include "host/runtime/PinDefault.h"
 #include "host/runtime/PinStore.h"
 #include "host/loader/Utf16.h"
 #include "framework/Opcodes.h"
@@ -24,9 +25,9 @@ bool holdsFloat(const PinInfo& pin) {
 std::vector<std::uint32_t> defaultCells(const PinTable& pins) {
     std::vector<std::uint32_t> cells;
     for (const PinInfo& pin : pins) {
-        const char* text = pin.defaultText ? pin.defaultText->c_str() : "0";
-        cells.push_back(holdsFloat(pin) ? std::bit_cast<std::uint32_t>(std::strtof(text, nullptr))
-                                        : static_cast<std::uint32_t>(std::strtol(text, nullptr, 10)));
+        const PinValue value = pinDefault(pin).value_or(PinValue{});
+        cells.push_back(holdsFloat(pin) ? std::bit_cast<std::uint32_t>(value.real)
+                                        : static_cast<std::uint32_t>(value.integer));
     }
     return cells;
 }

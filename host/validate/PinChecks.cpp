@@ -2,18 +2,14 @@
 // caller preset, texts that stay put, nothing for pins that do not exist, and default and list
 // texts a host can read.
 #include <array>
-#include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Checks.h"
 #include "ListText.h"
+#include "host/runtime/PinDefault.h"
 #include "host/runtime/QuietHost.h"
 #include "framework/Opcodes.h"
 #include "framework/PinProperties.h"
@@ -101,34 +97,20 @@ struct TextWords {
 
 TextWords textsOf(const PinProperties& props) { return {props.name, props.defaultText, props.listText}; }
 
-bool parsesAsFloat(const std::string& text) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return *end == '\0' && std::isfinite(value);
-}
-
-bool parsesAsInteger(const std::string& text, long long lowest, long long highest, long long& value) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoll(text.c_str(), &end, 10);
-    return *end == '\0' && errno != ERANGE && value >= lowest && value <= highest;
-}
-
-// Why a default text does not suit its pin; empty when it does.
+// Why a default text does not suit its pin; empty when it does. Read as the host reads it.
 std::string defaultTextProblem(const PinInfo& pin, const std::string& text) {
-    long long value = 0;
+    const std::optional<PinValue> read = readPinDefault(pin.dataType, text);
+    const std::int32_t value = read ? read->integer : 0;
     switch (pin.dataType) {
     case PinDataType::Float:
     case PinDataType::Audio:
-        return parsesAsFloat(text) ? "" : "is no finite number";
+        return read ? "" : "is no finite number";
     case PinDataType::Integer:
-        return parsesAsInteger(text, INT32_MIN, INT32_MAX, value) ? "" : "is no 32-bit integer";
+        return read ? "" : "is no 32-bit integer";
     case PinDataType::Boolean:
-        return text == "0" || text == "1" ? "" : "is neither \"0\" nor \"1\"";
+        return read && (value == 0 || value == 1) ? "" : "is neither \"0\" nor \"1\"";
     case PinDataType::List: {
-        if (!parsesAsInteger(text, -32768, 32767, value)) return "is no 16-bit list value";
+        if (!read || value < INT16_MIN || value > INT16_MAX) return "is no 16-bit list value";
         if (!pin.listText) return "";
         const ListItems items = readListText(*pin.listText);
         if (!items.problem.empty()) return "";

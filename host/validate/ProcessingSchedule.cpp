@@ -7,6 +7,7 @@
 #include "ShuffleOrder.h"
 #include "framework/Opcodes.h"
 #include "framework/Plug.h"
+#include "host/runtime/PinDefault.h"
 
 namespace host {
 namespace {
@@ -75,13 +76,6 @@ void addCalls(int blockSize, bool split, std::vector<ScheduleStep>& steps, Seede
     }
 }
 
-float defaultOf(const PinInfo& pin, float otherwise) {
-    if (!pin.defaultText) return otherwise;
-    char* end = nullptr;
-    const float value = std::strtof(pin.defaultText->c_str(), &end);
-    return *end == '\0' ? value : otherwise;
-}
-
 PinValue valueFor(const PinInfo& pin, SeededRandom& random) {
     switch (pin.dataType) {
     case PinDataType::Float:
@@ -113,13 +107,13 @@ void fillSamples(const PinInfo& pin, std::span<float> samples, SeededRandom& ran
                 sample = random.chance(3) ? random.pick(kSpecialValues) : random.uniform(-level, level);
             return;
         }
-        const float constant = kind < 8 ? random.pick(kSpecialValues) : defaultOf(pin, 0.0f);
+        const float constant = kind < 8 ? random.pick(kSpecialValues) : pinDefaultFloat(pin, 0.0f);
         std::fill(samples.begin(), samples.end(), constant);
         return;
     }
     // Properties hold one value: their default, a round number (equal bounds happen) or any.
     const int kind = random.below(10);
-    const float constant = kind < 4   ? defaultOf(pin, 0.0f)
+    const float constant = kind < 4   ? pinDefaultFloat(pin, 0.0f)
                            : kind < 6 ? random.pick(kRoundBounds)
                                       : random.uniform(-100.0f, 100.0f);
     std::fill(samples.begin(), samples.end(), constant);

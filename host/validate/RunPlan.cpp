@@ -7,6 +7,7 @@
 
 #include "ListText.h"
 #include "framework/Plug.h"
+#include "host/runtime/PinDefault.h"
 
 namespace host {
 namespace {
@@ -18,17 +19,9 @@ constexpr int kDefaultPercent = 30;
 bool isSetting(const PinInfo& pin) { return pin.direction == PinDirection::Property; }
 bool isInput(const PinInfo& pin) { return pin.direction == PinDirection::Input; }
 
-std::optional<float> defaultNumber(const PinInfo& pin) {
-    if (!pin.defaultText) return std::nullopt;
-    char* end = nullptr;
-    const float value = std::strtof(pin.defaultText->c_str(), &end);
-    if (end == pin.defaultText->c_str() || *end != '\0') return std::nullopt;
-    return value;
-}
-
 float moderateNumber(const PinInfo& pin, SeededRandom& random) {
-    const std::optional<float> fallback = defaultNumber(pin);
-    if (fallback && random.chance(kDefaultPercent)) return *fallback;
+    const std::optional<PinValue> fallback = pinDefault(pin);
+    if (fallback && random.chance(kDefaultPercent)) return pinDefaultFloat(pin, 0.0f);
     return random.uniform(-100.0f, 100.0f);
 }
 
@@ -62,7 +55,7 @@ PlanStep valueFor(const PinInfo& pin, SeededRandom& random) {
             step.value = PinValue::ofInteger(
                 items.values[static_cast<std::size_t>(random.below(static_cast<int>(items.values.size())))]);
         } else {
-            step.value = PinValue::ofInteger(static_cast<std::int32_t>(defaultNumber(pin).value_or(0.0f)));
+            step.value = PinValue::ofInteger(pinDefault(pin).value_or(PinValue{}).integer);
         }
         break;
     }

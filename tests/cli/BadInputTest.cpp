@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ const BadInput kBadInputs[] = {
 #ifdef FIXTURE_MISSING_MAKE_MODULE_LIBRARY
     {"NotAModuleLibrary", &host::runInfoCommand, {FIXTURE_MISSING_MAKE_MODULE_LIBRARY}, kFailure,
      "not a module library (no export 'makeModule')"},
+#endif
+#ifdef FIXTURE_MISSING_DEPENDENCY_LIBRARY
+    {"MissingDependency", &host::runInfoCommand, {FIXTURE_MISSING_DEPENDENCY_LIBRARY}, kFailure,
+#ifdef _WIN32
+     "missing_dependency.dll': it needs the library 'absent_helper.dll', which cannot be found (Windows error 126"},
+#else
+     "missing_dependency.so': it needs the library 'absent_helper.so', which cannot be found; install it, or add "
+     "the folder that holds it to LD_LIBRARY_PATH"},
+#endif
 #endif
 #ifdef FIXTURE_WRONG_MAGIC_LIBRARY
     {"BrokenHandle", &host::runInfoCommand, {FIXTURE_WRONG_MAGIC_LIBRARY}, kFailure,
@@ -175,6 +185,9 @@ const BadInput kBadInputs[] = {
      "is a file, not a folder"},
     {"OutputIsAFolder", &host::runRenderCommand, {"$R", "--out", "$T/", "--format", "csv"}, kFailure,
      "it is a folder; give a file name inside it"},
+    {"OutputReadOnly", &host::runRenderCommand, {"$R", "--out", "$T/locked.csv"}, kFailure,
+     "locked.csv': the file is read-only; make it writable or give another file name"},
+    {"PlotReadOnly", &host::runPlotCommand, {"$R", "--out", "$T/locked.csv"}, kFailure, "the file is read-only"},
     {"PlotWithoutOut", &host::runPlotCommand, {"$Z"}, kUsage, "plot needs --out FILE.svg"},
     {"PlotFolderMissing", &host::runPlotCommand, {"$R", "--out", "$T/no/such/plot.svg"}, kFailure, "does not exist"},
     {"PlotOnePoint", &host::runPlotCommand, {"$R", "--out", "$T/p.svg", "--points", "1"}, kUsage,
@@ -192,7 +205,15 @@ protected:
         scratch.write("words.csv", "header\nplain words\n");
         scratch.write("empty.csv", "value\n");
         scratch.write("junk.wav", "RIFF? no, just text\n");
+        scratch.write("locked.csv", "kept\n");
+        std::filesystem::permissions(clitest::fromUtf8(scratch.path("locked.csv")),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
         fixtures = scratch.names();
+    }
+    // Windows removes no read-only file.
+    void TearDown() override {
+        EXPECT_EQ(scratch.read("locked.csv"), "kept\n");
+        std::filesystem::permissions(clitest::fromUtf8(scratch.path("locked.csv")), std::filesystem::perms::owner_all);
     }
 
     std::vector<std::string> expand(const std::vector<std::string>& arguments) const {

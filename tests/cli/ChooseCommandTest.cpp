@@ -38,6 +38,9 @@ const ChooseCase kChooseCases[] = {
     {"Snapped", "a=0,b=5,c=10", {}, "7.4", "7.4 5 \"b\""},
     {"SnapTieGoesFirst", "a=0,b=10", {}, "5", "5 0 \"a\""},
     {"FirstItemOfTheValue", "one=1,uno=1", {}, "1", "1 1 \"one\""},
+    // An item's line breaks and tabs stay inside its row.
+    {"ItemWithATab", "a\tb=1", {}, "1", "1 1 \"a\\x09b\""},
+    {"ItemWithALineBreak", "a=1,c\r\nd=2", {}, "2", "2 2 \"c\\x0d\\x0ad\""},
 };
 
 class ChooseRows : public ::testing::TestWithParam<ChooseCase> {};
@@ -55,9 +58,23 @@ TEST_P(ChooseRows, ShowTheFloatTheListValueAndItsItem) {
 INSTANTIATE_TEST_SUITE_P(Choose, ChooseRows, ::testing::ValuesIn(kChooseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChooseCommand, ReadsFloatsFromStandardInputWithoutArguments) {
-    const auto result = run(&host::runChooseCommand, {FLOAT_TO_LIST_LIBRARY, "--list", "Off,Low,Mid=5,High=10"},
-                            "0.25\n\n# skipped\n1.5, 7.5\r\n12\n");
+// The same floats on standard input, as an editor may save them.
+struct StandardInput {
+    const char* name;
+    const char* text;
+};
+
+const StandardInput kStandardInputs[] = {
+    {"LinesCommentsAndCrLf", "0.25\n\n# skipped\n1.5, 7.5\r\n12\n"},
+    {"ByteOrderMark", "\xEF\xBB\xBF" "0.25\n\n# skipped\n1.5, 7.5\r\n12\n"},
+    {"ByteOrderMarkBeforeAComment", "\xEF\xBB\xBF# floats\r\n0.25\r\n1.5;7.5\r\n12"},
+};
+
+class ChooseFromStandardInput : public ::testing::TestWithParam<StandardInput> {};
+
+TEST_P(ChooseFromStandardInput, ReadsFloatsWithoutArguments) {
+    const auto result =
+        run(&host::runChooseCommand, {FLOAT_TO_LIST_LIBRARY, "--list", "Off,Low,Mid=5,High=10"}, GetParam().text);
     ASSERT_EQ(result.code, 0) << result.err;
     const std::vector<std::string> lines = collapsedLines(result.out);
     const std::vector<std::string> expected = {
@@ -73,6 +90,9 @@ TEST(ChooseCommand, ReadsFloatsFromStandardInputWithoutArguments) {
     };
     EXPECT_EQ(lines, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Choose, ChooseFromStandardInput, ::testing::ValuesIn(kStandardInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChooseCommand, TakesTheLongestListTheModuleReads) {
     std::string list;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "CliTestSupport.h"
 #include "host/modhost/CommandLine.h"
+#include "host/modhost/Program.h"
 
 namespace {
 
@@ -87,5 +89,38 @@ TEST(CommandLine, HelpListsEveryOptionWithItsValueAndTheDetails) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
 }
+
+// Every way of asking modhost for help answers on standard output and succeeds.
+struct HelpCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* starts;
+};
+
+const HelpCase kHelpCases[] = {
+    {"Help", {"help"}, "modhost: loads module libraries"},
+    {"DashDashHelp", {"--help"}, "modhost: loads module libraries"},
+    {"DashH", {"-h"}, "modhost: loads module libraries"},
+    {"HelpForASubcommand", {"help", "render"}, "usage: modhost render LIBRARY"},
+    {"SubcommandHelp", {"render", "--help"}, "usage: modhost render LIBRARY"},
+    {"HelpForHelp", {"help", "help"}, "usage: modhost help [SUBCOMMAND]"},
+    {"Version", {"--version"}, "modhost test\n"},
+};
+
+class HelpAnswers : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpAnswers, OnStandardOutput) {
+    const clitest::CommandResult result = clitest::run(
+        [](std::span<const std::string> arguments, const host::CommandIo& io) {
+            return host::runModhost(arguments, io, "test");
+        },
+        GetParam().arguments);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind(GetParam().starts, 0), 0u) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modhost, HelpAnswers, ::testing::ValuesIn(kHelpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "CliTestSupport.h"
 #include "host/modhost/AtomicFile.h"
@@ -46,6 +53,140 @@ TEST(AtomicFile, TakesNamesOutsideAscii) {
     file.stream() << "x";
     file.commit();
     EXPECT_EQ(scratch.read("Ausgabe \xC3\xBC.csv"), "x");
+}
+
+#ifndef _WIN32
+namespace fs = std::filesystem;
+
+// What the output's name stands for before the write, and what must hold after it: the output
+// lands where the name leads, and the name keeps being what it was.
+struct OutputTarget {
+    const char* label;
+    void (*prepare)(const clitest::ScratchFolder&);
+    void (*verify)(const clitest::ScratchFolder&);
+};
+
+fs::path at(const clitest::ScratchFolder& scratch, const char* name) { return clitest::fromUtf8(scratch.path(name)); }
+
+const OutputTarget kOutputTargets[] = {
+    {"NewFile", [](const clitest::ScratchFolder&) {},
+     [](const clitest::ScratchFolder& scratch) {
+         EXPECT_EQ(scratch.read("out"), "new");
+         EXPECT_EQ(scratch.names(), std::vector<std::string>{"out"});
+     }},
+    {"ReplacedFileKeepsItsMode",
+     [](const clitest::ScratchFolder& scratch) {
+         scratch.write("out", "old");
+         fs::permissions(at(scratch, "out"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+     },
+     [](const clitest::ScratchFolder& scratch) {
+         EXPECT_EQ(scratch.read("out"), "new");
+         EXPECT_EQ(fs::status(at(scratch, "out")).permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+     }},
+    {"LinkIsWrittenThrough",
+     [](const clitest::ScratchFolder& scratch) {
+         fs::create_directory(at(scratch, "elsewhere"));
+         scratch.write("elsewhere/real", "old");
+         fs::create_symlink("elsewhere/real", at(scratch, "out"));
+     },
+     [](const clitest::ScratchFolder& scratch) {
+         EXPECT_TRUE(fs::is_symlink(at(scratch, "out")));
+         EXPECT_EQ(scratch.read("elsewhere/real"), "new");
+         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"elsewhere", "out"}));
+         EXPECT_EQ(std::distance(fs::directory_iterator(at(scratch, "elsewhere")), fs::directory_iterator()), 1);
+     }},
+    {"LinkToNothingMakesItsFile",
+     [](const clitest::ScratchFolder& scratch) { fs::create_symlink("made", at(scratch, "out")); },
+     [](const clitest::ScratchFolder& scratch) {
+         EXPECT_TRUE(fs::is_symlink(at(scratch, "out")));
+         EXPECT_EQ(scratch.read("made"), "new");
+         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"made", "out"}));
+     }},
+    {"LinkToALink",
+     [](const clitest::ScratchFolder& scratch) {
+         scratch.write("real", "old");
+         fs::create_symlink("real", at(scratch, "middle"));
+         fs::create_symlink(at(scratch, "middle"), at(scratch, "out"));
+     },
+     [](const clitest::ScratchFolder& scratch) {
+         EXPECT_TRUE(fs::is_symlink(at(scratch, "out")));
+         EXPECT_TRUE(fs::is_symlink(at(scratch, "middle")));
+         EXPECT_EQ(scratch.read("real"), "new");
+         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"middle", "out", "real"}));
+     }},
+};
+
+class OutputTargets : public ::testing::TestWithParam<OutputTarget> {};
+
+TEST_P(OutputTargets, AreWrittenAsTheShellWouldWithoutLeavingATemporaryFile) {
+    const clitest::ScratchFolder scratch;
+    GetParam().prepare(scratch);
+    {
+        host::AtomicFile file(scratch.path("out"));
+        file.stream() << "new";
+        file.commit();
+    }
+    GetParam().verify(scratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtomicFile, OutputTargets, ::testing::ValuesIn(kOutputTargets),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A pipe gets the output and stays a pipe; a device (as root, /dev/null) stays a device.
+TEST(AtomicFile, WritesIntoAPipeOrADeviceInsteadOfReplacingIt) {
+    const clitest::ScratchFolder scratch;
+    ASSERT_EQ(::mkfifo(scratch.path("pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(at(scratch, "pipe"), std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    {
+        host::AtomicFile file(scratch.path("pipe"));
+        file.stream() << "through the pipe";
+        file.commit();
+    }
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(at(scratch, "pipe")));
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"pipe"});
+
+    host::AtomicFile device("/dev/null");
+    device.stream() << "gone";
+    device.commit();
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+#endif
+
+TEST(AtomicFile, RefusesAReadOnlyFileAndLeavesItAlone) {
+    namespace fs = std::filesystem;
+    const clitest::ScratchFolder scratch;
+    scratch.write("kept", "old");
+    const fs::path kept = clitest::fromUtf8(scratch.path("kept"));
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
+    try {
+        host::AtomicFile file(scratch.path("kept"));
+        ADD_FAILURE() << "a read-only file was taken";
+    } catch (const host::HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("kept': the file is read-only; make it writable or give another"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(scratch.read("kept"), "old");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"kept"});
+    fs::permissions(kept, fs::perms::owner_all); // Windows removes no read-only file
+}
+
+TEST(AtomicFile, NamesOfStandardOutput) {
+    EXPECT_TRUE(host::namesStandardOutput("-"));
+#ifndef _WIN32
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        EXPECT_TRUE(host::namesStandardOutput(name)) << name;
+    }
+#endif
+    for (const char* name : {"", "--", "./-", "/dev/stderr", "stdout"}) EXPECT_FALSE(host::namesStandardOutput(name)) << name;
 }
 
 TEST(SampleFiles, CsvAndRawKeepEveryBit) {

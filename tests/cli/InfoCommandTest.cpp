@@ -72,6 +72,20 @@ TEST(InfoCommand, JsonCarriesEveryFieldOfEveryPin) {
     EXPECT_EQ(count("\"aboutText\": \"Zorlo Tarnel - v1.1.0\\n"), 1u);
 }
 
+#ifdef FIXTURE_CHATTY_TEXTS_LIBRARY
+// A module's line breaks and tabs stay inside their line and column; its about text keeps only
+// its own line feeds.
+TEST(InfoCommand, KeepsAModulesLineBreaksAndTabsInsideTheirLines) {
+    const auto result = run(&host::runInfoCommand, {FIXTURE_CHATTY_TEXTS_LIBRARY});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Chatty \\x1b[31mRed\\x1b[0m\\x07 Gain\\x0d\\x0aSecond\\x09Line\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\n  Halves its input.\\x01\\x7f Bell:\\x07, tab:\\x09, bad byte:\\xff.\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find_first_of("\r\t"), std::string::npos) << result.out;
+}
+#endif
+
 TEST(JsonText, EscapesControlsAndKeepsEveryByte) {
     EXPECT_EQ(host::JsonWriter::quoted("a\"b\\c\n\t"), "\"a\\\"b\\\\c\\n\\t\"");
     EXPECT_EQ(host::JsonWriter::quoted("\x01\xC3\xA9"), "\"\\u0001\xC3\xA9\"");

@@ -5,50 +5,19 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/loader/Platform.h"
+#include "ProgramRun.h"
 #include "host/modhost/ExitCode.h"
-#include "host/validate/ChildProcess.h"
 
 namespace {
-constexpr int kReadMilliseconds = 50;
-
-struct ProgramRun {
-    host::ChildExit exit;
-    std::string out; // standard output, byte for byte
-    std::string err;
-};
-
-std::string modhostProgram() { return host::joinPath(host::executableDirectory(), MODHOST_PROGRAM); }
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(clitest::fromUtf8(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs modhost with standard error captured and standard output into `outFile`; `whileRunning`
-// is called again and again while the process runs.
-template <class WhileRunning>
-ProgramRun runModhost(const std::vector<std::string>& arguments, WhileRunning&& whileRunning,
-                      const std::string& outFile) {
-    ProgramRun run;
-    host::ChildProcess child(modhostProgram(), arguments, outFile);
-    while (child.read(run.err, kReadMilliseconds)) whileRunning(child);
-    run.exit = child.wait();
-    return run;
-}
-
-ProgramRun runModhost(const std::vector<std::string>& arguments) {
-    const clitest::ScratchFolder output;
-    ProgramRun run = runModhost(arguments, [](host::ChildProcess&) {}, output.path("stdout"));
-    run.out = readAll(output.path("stdout"));
-    return run;
-}
+using clitest::ProgramRun;
+using clitest::runModhost;
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -67,6 +36,60 @@ TEST(Program, AModuleCrashingMidRenderIsNamedAndLeavesNoFile) {
         EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "a file was left behind for " << output;
     }
 }
+#endif
+
+// Runs that succeed end with 0 and say nothing on standard error, also when modules were
+// called on several threads (the demo runs validate's checks, state.threads among them).
+TEST(Program, SuccessfulRunsExitWithZero) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"demo"}, std::vector<std::string>{"info", FLOAT_TO_LIST_LIBRARY},
+          std::vector<std::string>{"validate", RESCALER_LIBRARY, "--only", "^state\\.", "--in-process", "--seed", "4"}}) {
+        const ProgramRun run = runModhost(arguments);
+        EXPECT_FALSE(run.exit.crashed) << run.exit.description;
+        EXPECT_EQ(run.exit.status, host::kExitOk) << arguments[0] << ": " << run.err;
+        EXPECT_EQ(run.err, "") << arguments[0];
+    }
+}
+
+#if defined(FIXTURE_ENDING_DESCRIBING_LIBRARY) && defined(FIXTURE_ENDING_PROCESSING_LIBRARY)
+// A module that calls exit(0) from inside a call has not let the job finish: named like a
+// crash, with its code, and nothing left behind.
+struct EndingCase {
+    const char* label;
+    std::vector<std::string> arguments; // "$T/" for the scratch folder
+    const char* call;
+};
+
+const EndingCase kEndingCases[] = {
+    {"InfoWhileDescribing", {"info", FIXTURE_ENDING_DESCRIBING_LIBRARY}, "' ended the process in the audio object's dispatch (opcode "},
+    {"RenderWhileDescribing", {"render", FIXTURE_ENDING_DESCRIBING_LIBRARY, "--out", "$T/out.wav"},
+     "' ended the process in the audio object's dispatch (opcode "},
+    {"RenderIntoAFile", {"render", FIXTURE_ENDING_PROCESSING_LIBRARY, "--seconds", "1", "--out", "$T/out.wav"},
+     "' ended the process in the process function instead of returning; the run was stopped"},
+    {"RenderATable", {"render", FIXTURE_ENDING_PROCESSING_LIBRARY, "--seconds", "1"},
+     "' ended the process in the process function"},
+};
+
+class ModuleEndingTheProcess : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(ModuleEndingTheProcess, IsNamedAndFails) {
+    const clitest::ScratchFolder scratch;
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(argument.rfind("$T/", 0) == 0 ? scratch.path(argument.substr(3)) : argument);
+    }
+    const ProgramRun run = runModhost(arguments);
+    EXPECT_FALSE(run.exit.crashed) << run.exit.description;
+    EXPECT_EQ(run.exit.status, host::kExitModuleCrashed) << run.err;
+    EXPECT_EQ(run.err.rfind("modhost: the module library '", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(GetParam().call), std::string::npos) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ModuleEndingTheProcess, ::testing::ValuesIn(kEndingCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 #endif
 
 #ifdef FIXTURE_CHATTY_TEXTS_LIBRARY
@@ -88,6 +111,42 @@ TEST(Program, AModulesOwnOutputAndControlCharactersStayOutOfStandardOutput) {
     }
 }
 #endif
+
+// "-" is standard output for every output, and so are the system's names for it: modhost's own
+// standard output, not the descriptor that carries what modules print.
+struct StandardOutputCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    const char* outStarts;
+    const char* errHolds; // the lines for people, when a document takes standard output
+};
+
+const StandardOutputCase kStandardOutputCases[] = {
+    {"RenderDash", {"render", RESCALER_LIBRARY, "--seconds", "0.001", "--out", "-"}, "sample,seconds,input,output\n", ""},
+    {"PlotDash", {"plot", RESCALER_LIBRARY, "--points", "5", "--out", "-"}, "<?xml version=", ""},
+    {"JunitDash", {"validate", RESCALER_LIBRARY, "--only", "^exports\\.", "--seed", "1", "--junit", "-"},
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites ", "PASS"},
+#ifndef _WIN32
+    {"RenderDevStdout", {"render", RESCALER_LIBRARY, "--seconds", "0.001", "--out", "/dev/stdout"},
+     "sample,seconds,input,output\n", ""},
+    {"PlotDevStdout", {"plot", RESCALER_LIBRARY, "--points", "5", "--out", "/dev/stdout"}, "<?xml version=", ""},
+#endif
+};
+
+class StandardOutputNames : public ::testing::TestWithParam<StandardOutputCase> {};
+
+TEST_P(StandardOutputNames, WriteTheDocumentToStandardOutputAndNoFile) {
+    const StandardOutputCase& c = GetParam();
+    const ProgramRun run = runModhost(c.arguments);
+    EXPECT_EQ(run.exit.status, host::kExitOk) << run.err;
+    EXPECT_EQ(run.out.rfind(c.outStarts, 0), 0u) << run.out;
+    EXPECT_NE(run.err.find(c.errHolds), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("PASS"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, StandardOutputNames, ::testing::ValuesIn(kStandardOutputCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 #ifndef _WIN32
 TEST(Program, StandardOutputThatCannotBeWrittenIsAFailure) {

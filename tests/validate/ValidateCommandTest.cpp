@@ -100,6 +100,8 @@ const UsageCase kUsageCases[] = {
     {"RepeatZero", {"a.so", "--repeat", "0"}, "--repeat '0' is not a whole number from 1"},
     {"RepeatAndDuration", {"a.so", "--repeat", "2", "--duration", "5"}, "give one"},
     {"JunitNowhere", {"a.so", "--junit"}, "'--junit' needs a value"},
+    {"JunitAndJsonBothToStandardOutput", {RESCALER_LIBRARY, "--json", "--junit", "-"},
+     "--json and --junit - would both write to standard output; give --junit a file name"},
 };
 
 class ValidateUsage : public testing::TestWithParam<UsageCase> {};
@@ -370,7 +372,8 @@ TEST(ValidateCommand, ReportsModuleTextsWithControlCharactersInValidJson) {
     const std::optional<Report> report = readReport(run.output); // refuses raw control characters
     ASSERT_TRUE(report);
     ASSERT_EQ(report->checks.size(), 3u);
-    EXPECT_EQ(report->checks[1].detail, "\"Chatty \x1b[31mRed\x1b[0m\a Gain\"");
+    // The detail is one line: the name's line breaks and tab become blanks.
+    EXPECT_EQ(report->checks[1].detail, "\"Chatty \x1b[31mRed\x1b[0m\a Gain  Second Line\"");
 }
 #endif
 

@@ -1,0 +1,118 @@
+// Every JSON document modhost writes, from the program itself (where standard output is not the
+// stream for people), parsed by a JSON parser: fed a module whose texts carry escape sequences,
+// DEL, bell and a byte that is not UTF-8, and list items with DEL and C1 characters.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+#include "ProgramRun.h"
+#include "host/loader/Platform.h"
+#include "host/modhost/ExitCode.h"
+
+namespace {
+using nlohmann::json;
+
+// "a" + DEL and "b" + U+009B (CSI, as two UTF-8 bytes); a second DEL inside the list text.
+const std::string kItems = "a\x7f=1,b\xC2\x9B=2,\x7f";
+
+// A library copied under a name with DEL and a C1 character, for the documents that name the file.
+const std::string kOddName = std::string("odd \x7f\xC2\x9B") + std::string(host::kLibrarySuffix);
+
+struct JsonOutput {
+    const char* label;
+    std::vector<std::string> arguments; // "$ODD": the second argument's library, copied as kOddName
+    int code;
+    void (*verify)(const json&);
+};
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+const JsonOutput kJsonOutputs[] = {
+#ifdef FIXTURE_CHATTY_TEXTS_LIBRARY
+    {"InfoOfChattyTexts", {"info", FIXTURE_CHATTY_TEXTS_LIBRARY, "--json", "$ODD"}, host::kExitOk,
+     [](const json& document) {
+         EXPECT_TRUE(endsWith(document.at("file"), kOddName)) << document.at("file");
+         EXPECT_EQ(document.at("displayName"), "Chatty \x1b[31mRed\x1b[0m\a Gain\r\nSecond\tLine");
+         // The byte that is not UTF-8 is read as Latin-1: U+00FF.
+         EXPECT_EQ(document.at("aboutText"), "Halves its input.\x01\x7f Bell:\a, tab:\t, bad byte:\xC3\xBF.");
+     }},
+    {"RenderOfChattyTexts",
+     {"render", FIXTURE_CHATTY_TEXTS_LIBRARY, "--seconds", "0.001", "--rows", "2", "--json"}, host::kExitOk,
+     [](const json& document) {
+         EXPECT_EQ(document.at("module"), "Chatty \x1b[31mRed\x1b[0m\a Gain\r\nSecond\tLine");
+         EXPECT_EQ(document.at("samples"), 44);
+     }},
+    {"ValidateOfChattyTexts",
+     {"validate", FIXTURE_CHATTY_TEXTS_LIBRARY, "--only", "^exports\\.", "--seed", "3", "--json", "$ODD"},
+     host::kExitOk,
+     [](const json& document) {
+         EXPECT_TRUE(endsWith(document.at("library"), kOddName)) << document.at("library");
+         EXPECT_FALSE(document.at("checks").empty());
+     }},
+#endif
+    {"InfoOfFloatToList", {"info", FLOAT_TO_LIST_LIBRARY, "--json"}, host::kExitOk,
+     [](const json& document) { EXPECT_EQ(document.at("pins").size(), 9u); }},
+    {"ChooseWithDelAndC1Items", {"choose", FLOAT_TO_LIST_LIBRARY, "--list", kItems, "--json", "0", "1", "2"},
+     host::kExitOk,
+     [](const json& document) {
+         EXPECT_EQ(document.at("listText"), kItems);
+         const json& choices = document.at("choices");
+         ASSERT_EQ(choices.size(), 3u);
+         EXPECT_EQ(choices[1].at("item"), "a\x7f");
+         EXPECT_EQ(choices[2].at("item"), "b\xC2\x9B");
+         EXPECT_EQ(document.at("items").at(2).at("text"), "\x7f");
+     }},
+    {"RenderWithDelAndC1Items",
+     {"render", FLOAT_TO_LIST_LIBRARY, "--list", kItems, "--seconds", "0.01", "--rows", "2", "--json"}, host::kExitOk,
+     [](const json& document) {
+         EXPECT_EQ(document.at("mode"), "control");
+         EXPECT_EQ(document.at("samples"), 441);
+     }},
+    {"ValidateList", {"validate", "--list", "--json"}, host::kExitOk,
+     [](const json& document) { EXPECT_FALSE(document.at("checks").empty()); }},
+};
+
+class JsonOutputs : public ::testing::TestWithParam<JsonOutput> {};
+
+TEST_P(JsonOutputs, ParseAndCarryEveryTextByteForByte) {
+    const JsonOutput& c = GetParam();
+    const clitest::ScratchFolder scratch;
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+        if (argument != "$ODD") {
+            arguments.push_back(argument);
+            continue;
+        }
+        std::filesystem::copy_file(clitest::fromUtf8(c.arguments[1]), clitest::fromUtf8(scratch.path(kOddName)));
+        arguments[1] = scratch.path(kOddName);
+    }
+    const clitest::ProgramRun run = clitest::runModhost(arguments);
+    ASSERT_EQ(run.exit.status, c.code) << run.err;
+    json document;
+    try {
+        document = json::parse(run.out);
+    } catch (const json::parse_error& error) {
+        FAIL() << error.what() << "\n" << run.out;
+    }
+    ASSERT_TRUE(document.is_object()) << run.out;
+    c.verify(document);
+    // Printable text only: every control character escaped.
+    for (const char c : run.out) {
+        const auto byte = static_cast<unsigned char>(c);
+        ASSERT_TRUE(byte >= 0x20 || c == '\n') << "raw control byte " << int(byte) << " in\n" << run.out;
+        ASSERT_NE(byte, 0x7F) << run.out;
+    }
+    EXPECT_EQ(run.out.find("\xC2\x9B"), std::string::npos) << "a raw C1 character";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, JsonOutputs, ::testing::ValuesIn(kJsonOutputs),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
