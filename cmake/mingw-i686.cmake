@@ -15,3 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+
+# Installed with the module package (PREFIX/share/ModuleFramework), find_package looks in the
+# package's prefix too, which the root path above would hide.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/ModuleFrameworkConfig.cmake)
+  get_filename_component(_module_framework_prefix ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+  if(NOT _module_framework_prefix IN_LIST CMAKE_FIND_ROOT_PATH)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${_module_framework_prefix})
+  endif()
+endif()
