@@ -23,6 +23,10 @@ enum class StreamPolicy {
     Manual,
 };
 
+// The layer calls a module's process by name, not through the virtual table: it must be public.
+template <class Module>
+concept HasPublicProcess = requires(Module& module, const Block& block) { module.Module::process(block); };
+
 template <class Module>
 class AudioModule : public PinnedAudioModule {
 public:
@@ -71,8 +75,12 @@ private:
     }
     // The module's own process, called directly: no virtual dispatch per block.
     void processBlock(int sampleOffset, int sampleCount) {
-        if (sampleCount <= 0 || sampleOffset < 0 || !audioBuffersReady()) return;
-        static_cast<Module&>(*this).Module::process(Block{sampleOffset, sampleCount});
+        static_assert(HasPublicProcess<Module>,
+                      "declare the module's process(const Block&) public: the layer calls it by name");
+        if constexpr (HasPublicProcess<Module>) {
+            if (sampleCount <= 0 || sampleOffset < 0 || !audioBuffersReady()) return;
+            static_cast<Module&>(*this).Module::process(Block{sampleOffset, sampleCount});
+        }
     }
 
     static void MODULE_ABI runBlock(void* object, int sampleOffset, int sampleCount) {

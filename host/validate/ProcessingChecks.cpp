@@ -4,12 +4,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "AudioProbe.h"
 #include "Checks.h"
 #include "ProcessingSchedule.h"
+#include "framework/Plug.h"
 
 namespace host::checks {
 namespace {
@@ -256,7 +258,37 @@ void finiteOutput(CheckContext& context) {
             }
         }
     });
-    context.note(std::to_string(calls) + " calls");
+    // The schedule gives a float pin its largest values only now and then: each one is also
+    // taken to both ends, alone, with the audio inputs at their largest too.
+    int extremes = 0;
+    for (const PinInfo& pin : probe.pins()) {
+        if (pin.dataType != PinDataType::Float || pin.isOutput()) continue;
+        for (const float extreme : {1000.0f, -1000.0f}) {
+            for (const PinInfo& input : probe.pins()) {
+                if (input.dataType != PinDataType::Audio || input.direction != PinDirection::Input) continue;
+                std::span<float> samples = probe.block(input.index);
+                for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = i % 2 == 0 ? extreme : -extreme;
+                if (input.hasPlug()) probe.deliver(input.plug, kPlugStreaming);
+            }
+            probe.writeValue(pin.index, PinValue::ofFloat(extreme));
+            if (pin.hasPlug()) probe.deliver(pin.plug, kPlugChangedOnce);
+            const int blockSize = probe.blockSize();
+            if (!probe.process(0, blockSize)) return;
+            ++extremes;
+            for (int output : outputs) {
+                for (int i = 0; i < blockSize; ++i) {
+                    const float sample = probe.block(output)[static_cast<std::size_t>(i)];
+                    if (std::isfinite(sample)) continue;
+                    fail(pinLabel(probe.pins()[output]) + ": sample " + std::to_string(i) + " is " +
+                         sampleValue(sample) + " with " + pinLabel(pin) + " at " +
+                         std::to_string(static_cast<int>(extreme)) +
+                         " and the audio inputs at -1000 and 1000; a range on the pin keeps what the module reads finite");
+                }
+            }
+        }
+    }
+    context.note(std::to_string(calls) + " calls" +
+                 (extremes > 0 ? ", " + std::to_string(extremes) + " blocks with a float pin at -1000 or 1000" : ""));
 }
 
 } // namespace host::checks

@@ -45,3 +45,15 @@ public:
 };
 
 const ModuleLibraryDefinition kModuleLibrary = moduleLibrary<Checked, CheckedGui>("Checked", "");
+
+#if defined(MISUSE_PRIVATE_PROCESS)
+class Hidden final : public AudioModule<Hidden> {
+public:
+    using AudioModule::AudioModule;
+
+private:
+    void process(const Block&) override {}
+    AudioOutput output{*this, "Output"};
+};
+const ModuleLibraryDefinition kHidden = moduleLibrary<Hidden>("Hidden", "");
+#endif

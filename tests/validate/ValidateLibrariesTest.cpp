@@ -31,6 +31,7 @@ const LibraryCase kLibraries[] = {
     {"WrongMagic", FIXTURE_WRONG_MAGIC_LIBRARY, "exports.make-module", "FAIL", false},
     {"EndlessPins", FIXTURE_ENDLESS_PINS_LIBRARY, "pins.records", "FAIL", false},
     {"InputWriter", FIXTURE_INPUT_WRITER_LIBRARY, "processing.input-untouched", "FAIL", false},
+    {"UnboundedGain", FIXTURE_UNBOUNDED_GAIN_LIBRARY, "processing.finite-output", "FAIL", false},
     {"BlockOverrun", FIXTURE_BLOCK_OVERRUN_LIBRARY, "processing.guard-samples", "FAIL", false},
     {"BadPlugCrash", FIXTURE_BAD_PLUG_CRASH_LIBRARY, "events.bad-plug-index", "CRASH", false},
     {"AllocatingProcess", FIXTURE_ALLOCATING_PROCESS_LIBRARY, "realtime.process", "FAIL", true},
