@@ -41,6 +41,22 @@ std::string missingDependencyError(const std::string& path, const std::string& d
     return sentence + "; " + advice;
 }
 
+std::string otherPlatformError(const std::string& path, const LibraryTarget& library, const LibraryTarget& build) {
+    // The builds of modhost there are, and what each loads.
+    struct Build {
+        LibraryTarget target;
+        const char* program;
+    };
+    static const Build kBuilds[] = {{{"Linux", 64, "x86-64"}, "modhost, the 64-bit Linux build"},
+                                    {{"Windows", 32, "x86"}, "modhost.exe, the 32-bit Windows build (under Wine on Linux)"}};
+    std::string sentence = "cannot load " + quoted(path) + ": it is a library for " + library.name() +
+                           ", and this modhost is the build for " + build.name() + "; ";
+    for (const Build& other : kBuilds) {
+        if (other.target == library) return sentence + "load it with " + other.program;
+    }
+    return sentence + "no build of modhost loads it; build the module for 64-bit Linux (x86-64) or 32-bit Windows (x86)";
+}
+
 std::string missingExportError(const std::string& path, const char* exportName) {
     return "cannot load " + quoted(path) + ": not a module library (no export '" + exportName +
            "'); give a library that exports both getModuleProperties and makeModule";

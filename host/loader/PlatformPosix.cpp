@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CallMarker.h"
 #include "HostError.h"
+#include "LibraryTarget.h"
 #include "LoadErrors.h"
 #include "Platform.h"
 #include "SharedLibrary.h"
@@ -32,13 +35,41 @@ std::string reasonOnly(const char* error, const std::string& given) {
 // that the file needs.
 constexpr std::string_view kNotFound = ": cannot open shared object file";
 
+// A library for another platform first: dlopen's words for it ("wrong ELF class", "invalid ELF
+// header", "Exec format error") say neither what it is nor what loads it.
+std::optional<LibraryTarget> otherTarget(const std::string& utf8Path) {
+    std::ifstream file(utf8Path, std::ios::binary);
+    std::vector<unsigned char> head(kLibraryHeaderBytes);
+    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    const std::optional<LibraryTarget> target = libraryTarget(head);
+    if (target && *target != thisBuildTarget()) return target;
+    return std::nullopt;
+}
+
 std::string loadError(const std::string& utf8Path, const std::string& reason) {
+    if (const std::optional<LibraryTarget> other = otherTarget(utf8Path))
+        return otherPlatformError(utf8Path, *other, thisBuildTarget());
     const std::size_t at = reason.find(kNotFound);
     if (at == std::string::npos || at == 0) return notLoadableError(utf8Path, reason);
     return missingDependencyError(utf8Path, reason.substr(0, at), "",
                                   "install it, or add the folder that holds it to LD_LIBRARY_PATH");
 }
 } // namespace
+
+LibraryTarget thisBuildTarget() {
+#if defined(__x86_64__)
+    return {"Linux", 64, "x86-64"};
+#elif defined(__i386__)
+    return {"Linux", 32, "x86"};
+#elif defined(__aarch64__)
+    return {"Linux", 64, "ARM64"};
+#elif defined(__arm__)
+    return {"Linux", 32, "ARM"};
+#else
+    return {"Linux", static_cast<int>(sizeof(void*) * 8), "this processor"};
+#endif
+}
 
 SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     struct stat info {};

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CallMarker.h"
 #include "HostError.h"
+#include "LibraryTarget.h"
 #include "LoadErrors.h"
 #include "PeImports.h"
 #include "Platform.h"
@@ -85,6 +87,16 @@ std::string missingImport(const std::wstring& libraryPath) {
 }
 } // namespace
 
+LibraryTarget thisBuildTarget() {
+#if defined(_M_X64) || defined(__x86_64__)
+    return {"Windows", 64, "x86-64"};
+#elif defined(_M_ARM64) || defined(__aarch64__)
+    return {"Windows", 64, "ARM64"};
+#else
+    return {"Windows", 32, "x86"};
+#endif
+}
+
 SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     bool valid = true;
     const std::wstring wide = toWide(utf8ToUtf16(utf8Path, &valid));
@@ -106,6 +118,16 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
         error = ::GetLastError();
     }
     ::SetThreadErrorMode(previousMode, nullptr);
+    if (module == nullptr) {
+        // A library for another platform first: Windows says only "not a valid Win32 application".
+        std::ifstream file(std::filesystem::path(full), std::ios::binary);
+        std::vector<unsigned char> head(kLibraryHeaderBytes);
+        file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(file.gcount()));
+        const std::optional<LibraryTarget> target = libraryTarget(head);
+        if (target && *target != thisBuildTarget())
+            throw HostError(otherPlatformError(utf8Path, *target, thisBuildTarget()));
+    }
     if (module == nullptr && error == ERROR_MOD_NOT_FOUND) {
         const std::string dependency = missingImport(full);
         throw HostError(missingDependencyError(

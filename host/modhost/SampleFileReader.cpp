@@ -230,6 +230,35 @@ bool headerPromisedMore(SNDFILE* file) {
     return false;
 }
 
+// Formats libsndfile reads only through external codecs, which modhost.exe's libsndfile is built
+// without: refused on both builds alike, by their first bytes (before libsndfile, which on Windows
+// would only say it does not know the file) and by the type libsndfile found.
+const char* codecFormatName(std::span<const unsigned char> head) {
+    const auto startsWith = [&](std::string_view magic) {
+        return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin(),
+                                                          [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+    };
+    if (startsWith("fLaC")) return "a FLAC";
+    if (startsWith("OggS")) return "an Ogg";
+    // A tag, or the sync word of a layer III frame.
+    if (startsWith("ID3") || (head.size() >= 2 && head[0] == 0xFF && (head[1] & 0xF6) == 0xF2)) return "an MP3";
+    return nullptr;
+}
+
+const char* codecFormatName(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC: return "a FLAC";
+    case SF_FORMAT_OGG: return "an Ogg";
+    case SF_FORMAT_MPEG: return "an MP3";
+    default: return nullptr;
+    }
+}
+
+HostError codecFormat(const std::string& path, const char* name) {
+    return notAudio(path, std::string("it is ") + name + " file, which modhost reads on neither of its builds",
+                    "convert it to WAV (ffmpeg -i IN OUT.wav, or sox IN OUT.wav)");
+}
+
 struct SoundFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
@@ -238,6 +267,19 @@ class SoundReader : public SampleFileReader {
 public:
     // Reads the file at `path`, or, with `spooled`, the copy of standard input kept there.
     SoundReader(const std::string& name, int channel, std::unique_ptr<AtomicFile> spooled) : path(name), spool(std::move(spooled)) {
+        unsigned char head[4] = {};
+        std::size_t headSize = 0;
+        if (spool) {
+            spool->stream().read(reinterpret_cast<char*>(head), sizeof head);
+            headSize = static_cast<std::size_t>(spool->stream().gcount());
+            spool->stream().clear();
+            spool->stream().seekg(0);
+        } else {
+            const std::unique_ptr<std::ifstream> start = openBinary(path);
+            start->read(reinterpret_cast<char*>(head), sizeof head);
+            headSize = static_cast<std::size_t>(start->gcount());
+        }
+        if (const char* codec = codecFormatName(std::span<const unsigned char>(head, headSize))) throw codecFormat(path, codec);
         SF_INFO info{};
         if (spool) {
             file.reset(sf_open_virtual(const_cast<SF_VIRTUAL_IO*>(&soundStreamIo()), SFM_READ, &info, &spool->stream()));
@@ -252,6 +294,7 @@ public:
             throw notAudio(path, "libsndfile says \"" + soundFileError(nullptr) + "\"",
                            "give a WAV, AIFF or other sound file, raw 32-bit floats (.raw) or CSV (.csv)");
         }
+        if (const char* codec = codecFormatName(info.format)) throw codecFormat(path, codec);
         channels = info.channels;
         if (channel > channels) {
             throw UsageError(inputName(path) + " has " + std::to_string(channels) + " channel(s), so there is no channel " +

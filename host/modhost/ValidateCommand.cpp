@@ -61,6 +61,7 @@ const CommandSyntax kSyntax{
         {kRepeat, "N", "run the selected checks N times, each time with a new seed (a soak run)"},
         {kDuration, "SECONDS", "run them again and again, with new seeds, until SECONDS have passed"},
         {kRunChecksArgument, "NAMES", "", false, true},
+        {kResultChannelArgument, "NAME", "", false, true},
     },
     "LIBRARY",
     0,
@@ -82,6 +83,7 @@ struct ValidateOptions {
     std::optional<std::string> only;
     int timeoutSeconds = kDefaultTimeoutSeconds;
     std::optional<std::string> childChecks; // set in a child process: the checks it runs
+    std::optional<std::string> resultChannel; // and where it reports them
     std::optional<std::string> junitPath;
     int rounds = 1;
     std::optional<double> durationSeconds; // rounds until then, instead of a number of them
@@ -104,6 +106,7 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
                          "--list' for the checks");
     }
     options.childChecks = parsed.value(kRunChecksArgument);
+    options.resultChannel = parsed.value(kResultChannelArgument);
     // Resolved here, so that the child processes are given the file itself.
     options.library = options.childChecks ? parsed.positionals()[0] : resolveLibraryPath(parsed.positionals()[0]);
     options.json = parsed.has(kJson);
@@ -226,7 +229,16 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
         prepareCheckProcess();
-        return runChecksAsChild(checks, options.library, seed, document, options.strict);
+        if (!options.resultChannel) { // run by hand: the marker lines on standard output
+            return runChecksAsChild(
+                checks, options.library, seed,
+                [&](const std::string& line) { return static_cast<bool>(document << line << std::flush); },
+                options.strict);
+        }
+        ResultChannel channel(*options.resultChannel);
+        return runChecksAsChild(
+            checks, options.library, seed, [&](const std::string& line) { return channel.write(line); },
+            options.strict);
     }
     // A JUnit file that cannot be written stops the run before it starts. The real one is made
     // only after the checks: their child processes would inherit it open, and Windows refuses
@@ -244,11 +256,18 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     for (std::uint64_t roundSeed = seed;; roundSeed = nextRoundSeed(roundSeed)) {
         if (!options.json) {
             lines << "validating '" << terminalSafe(options.library, LineBreaks::Escaped) << "' with seed " << roundSeed
-                << '\n';
+                << std::endl;
         }
         // Answers false once standard output fails, which ends the run: nobody reads the rest.
+        // Each line goes out when its check ends; the checks a library that does not load
+        // keeps from running are one line at the end of the round.
+        std::vector<CheckResult> needingTheLibrary;
         const auto show = [&](const CheckResult& result) {
             if (options.json) return static_cast<bool>(document);
+            if (needsALoadableLibrary(result)) {
+                needingTheLibrary.push_back(result);
+                return true;
+            }
             lines << resultLine(result, roundSeed) << std::endl;
             return static_cast<bool>(lines);
         };
@@ -263,9 +282,16 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
             run.program = ownProgramPath();
             run.commandPrefix = {"validate", options.library, std::string(kSeed), std::to_string(roundSeed)};
             run.timeoutSeconds = options.timeoutSeconds;
+            if (!options.json) {
+                run.stillRunning = [&](const std::string& check) {
+                    lines << "...      " << check << " has run for " << kStillRunningSeconds
+                          << " s without a result" << std::endl;
+                };
+            }
             if (options.strict) run.commandPrefix.emplace_back(kStrict);
             round.results = runChecksIsolated(checks, run, show);
         }
+        if (!needingTheLibrary.empty()) lines << skippedTogetherLine(needingTheLibrary, roundSeed) << std::endl;
         if (!document || !lines) break;
         const bool more = options.durationSeconds ? !timeIsUp() : static_cast<int>(rounds.size()) < options.rounds;
         if (!more) break;

@@ -86,47 +86,71 @@ std::string joinNames(std::span<const CheckDefinition* const> checks) {
     return names;
 }
 
-Attempt runChild(std::span<const CheckDefinition* const> batch, const IsolatedRun& run) {
+// Takes the whole lines off the front of `pending`.
+std::vector<std::string> wholeLines(std::string& pending) {
+    std::vector<std::string> lines;
+    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// Each check's result goes to `finished` as it comes, which answers false to stop the child.
+Attempt runChild(std::span<const CheckDefinition* const> batch, const IsolatedRun& run,
+                 const std::function<bool(const CheckResult&)>& finished) {
     std::vector<std::string> arguments = run.commandPrefix;
     arguments.push_back(kRunChecksArgument);
     arguments.push_back(joinNames(batch));
-    ChildProcess child(run.program, arguments);
+    ChildProcess child(run.program, arguments, {}, kResultChannelArgument);
 
     Attempt attempt;
     std::string pending;
+    std::string results;
     std::deque<std::string> said;
     bool running = false;
+    bool toldStillRunning = false;
     Clock::time_point began = Clock::now();
     Clock::time_point deadline = began + std::chrono::seconds(run.startSeconds);
     const auto current = [&]() -> const CheckDefinition& { return *batch[attempt.finished.size()]; };
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const bool alive = child.read(pending, static_cast<int>(std::min<long long>(
-                                                   std::max<long long>(left, 0), kReadSliceMilliseconds)));
-        for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool alive = child.read(pending, results, static_cast<int>(std::min<long long>(
+                                                            std::max<long long>(left, 0), kReadSliceMilliseconds)));
+        // Verdicts come only from the result channel; what the module prints is kept for a crash.
+        for (const std::string& line : wholeLines(results)) {
             Marker marker;
-            if (!readMarker(line, marker)) {
-                if (!line.empty()) said.push_back(line);
-                if (said.size() > kOutputLinesKept) said.pop_front();
+            if (!readMarker(line, marker) || attempt.finished.size() == batch.size() ||
+                marker.result.name != current().name) {
                 continue;
             }
             if (marker.begin) {
                 running = true;
+                toldStillRunning = false;
                 began = Clock::now();
                 deadline = began + std::chrono::seconds(run.timeoutSeconds);
                 said.clear();
-            } else if (attempt.finished.size() < batch.size()) {
+            } else {
                 running = false;
                 attempt.finished.push_back(marker.result);
+                if (!finished(marker.result)) return attempt; // the child is killed on the way out
                 began = Clock::now();
                 deadline = began + std::chrono::seconds(run.startSeconds);
             }
         }
+        for (std::string& line : wholeLines(pending)) {
+            if (!line.empty()) said.push_back(std::move(line));
+            if (said.size() > kOutputLinesKept) said.pop_front();
+        }
         if (attempt.finished.size() == batch.size()) return attempt; // the child ends by itself
+        if (running && !toldStillRunning && run.stillRunning &&
+            Clock::now() - began >= std::chrono::seconds(kStillRunningSeconds)) {
+            toldStillRunning = true;
+            run.stillRunning(current().name);
+        }
         if (!alive) {
             if (!pending.empty()) said.push_back(pending);
             const ChildExit exit = child.wait();
@@ -182,21 +206,22 @@ CheckResult runCheckHere(const CheckDefinition& check, const std::string& librar
 }
 
 int runChecksAsChild(std::span<const CheckDefinition* const> checks, const std::string& libraryPath,
-                     std::uint64_t seed, std::ostream& out, bool strict) {
+                     std::uint64_t seed, const std::function<bool(const std::string&)>& write, bool strict) {
     for (const CheckDefinition* check : checks) {
-        // Each marker starts a line of its own, after whatever a module printed before.
+        // What the module printed goes out before the check's end is known.
         std::fflush(stdout);
-        out << '\n' << kMarker << " begin " << check->name << '\n' << std::flush;
+        if (!write(std::string(kMarker) + " begin " + check->name + "\n")) return 1;
         const CheckResult result = runCheckHere(*check, libraryPath, seed, strict);
         std::fflush(stdout);
         const auto microseconds = static_cast<long long>(result.milliseconds * 1000.0);
-        out << '\n'
-            << kMarker << " end " << check->name << ' ' << verdictWord(result.verdict) << ' ' << microseconds << ' '
-            << (result.blockedBy.empty() ? kNoPrerequisite : result.blockedBy.c_str()) << ' ' << result.detail
-            << '\n'
-            << std::flush;
+        if (!write(std::string(kMarker) + " end " + check->name + ' ' + verdictWord(result.verdict) + ' ' +
+                   std::to_string(microseconds) + ' ' +
+                   (result.blockedBy.empty() ? std::string(kNoPrerequisite) : result.blockedBy) + ' ' +
+                   result.detail + "\n")) {
+            return 1;
+        }
     }
-    return out ? 0 : 1;
+    return 0;
 }
 
 std::optional<CheckResult> skipForPrerequisite(const CheckDefinition& check,
@@ -252,14 +277,22 @@ std::vector<CheckResult> runChecksIsolated(std::span<const CheckDefinition* cons
         }
         if (!passOnKnown() || batch.empty()) return results;
 
-        const Attempt attempt = runChild(batch, run);
-        for (std::size_t k = 0; k < attempt.finished.size(); ++k) known[positions[k]] = attempt.finished[k];
+        // Each result is passed on as it comes, so that a run stopped from outside has said what it knew.
+        bool stopped = false;
+        std::size_t finishedSoFar = 0;
+        const Attempt attempt = runChild(batch, run, [&](const CheckResult& result) {
+            known[positions[finishedSoFar++]] = result;
+            stopped = !passOnKnown();
+            return !stopped;
+        });
+        if (stopped) return results;
         if (attempt.interrupted) {
             const std::size_t at = attempt.finished.size();
             CheckResult result = *attempt.interrupted;
             if (result.verdict == Verdict::Crash && at > 0) {
                 // Not blamed for what earlier checks in the same process may have left behind.
-                const Attempt alone = runChild(std::span(batch).subspan(at, 1), run);
+                const Attempt alone =
+                    runChild(std::span(batch).subspan(at, 1), run, [](const CheckResult&) { return true; });
                 const CheckResult again = alone.finished.empty() ? *alone.interrupted : alone.finished.front();
                 if (again.verdict == Verdict::Pass || again.verdict == Verdict::Skip) {
                     result.detail += " (only after other checks ran in the same process; alone it gives " +

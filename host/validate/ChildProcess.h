@@ -3,8 +3,10 @@
 // and WindowsChildProcess.cpp hold the two platforms.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -20,9 +22,11 @@ public:
     // Starts `program` with `arguments` (not counting the program itself), standard input
     // empty, standard output and error both into one pipe; or, given `standardOutputFile`,
     // standard output into that file (made empty first) and only standard error into the pipe.
-    // Throws HostError when it cannot.
+    // Given `resultChannelArgument`, the process also gets a channel of its own for results,
+    // which nothing it prints can reach: the arguments end with `resultChannelArgument` and the
+    // channel's name, for ResultChannel. Throws HostError when it cannot.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& standardOutputFile = {});
+                 const std::string& standardOutputFile = {}, const std::string& resultChannelArgument = {});
     ~ChildProcess(); // kills the process if it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -30,6 +34,8 @@ public:
     // Waits at most `milliseconds` for output and appends what came to `into`. False once the
     // process has ended and everything it wrote has been read.
     bool read(std::string& into, int milliseconds);
+    // The same, with what came on the result channel appended to `results`.
+    bool read(std::string& into, std::string& results, int milliseconds);
     void kill();
     // Asks the process to stop as Ctrl-C does (SIGINT); POSIX only, a no-op on Windows, where
     // a process without a console of its own cannot be sent one.
@@ -40,6 +46,18 @@ public:
 private:
     struct System;
     std::unique_ptr<System> system;
+};
+
+// The child's end of the result channel its parent named on the command line.
+class ResultChannel {
+public:
+    // Throws HostError when `name` is not a channel this process was given.
+    explicit ResultChannel(const std::string& name);
+    // Writes all of `text`; false once the parent has gone.
+    bool write(std::string_view text);
+
+private:
+    std::intptr_t channel = -1; // a descriptor, or a Windows handle
 };
 
 // The running program's own file, to start it again.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Checks.h"
+#include "host/loader/CallMarker.h"
 #include "host/loader/HostError.h"
 #include "host/loader/ModuleObject.h"
 #include "host/loader/SharedLibrary.h"
@@ -83,9 +84,15 @@ struct PropertyTexts {
 
 const char* const kPropertyWordNames[3] = {"displayName", "moduleId", "aboutText"};
 
+// getModuleProperties(index), marked so that a crash in it is the library's, not modhost's.
+int callProperties(const Exports& exports, int index, ModuleProperties* props) {
+    const CallMarker call(exports.library->path().c_str(), "getModuleProperties");
+    return exports.getProperties(index, props);
+}
+
 PropertyTexts readIndexZero(const Exports& exports) {
     ModuleProperties props = markedProperties();
-    const int answer = exports.getProperties(0, &props);
+    const int answer = callProperties(exports, 0, &props);
     if (answer != 1) fail("getModuleProperties(0) answered " + std::to_string(answer) + " instead of 1");
     if (props.sdkVersion != kSdkVersion) {
         fail("getModuleProperties(0) set word 5 to " + std::to_string(props.sdkVersion) + " instead of " +
@@ -160,7 +167,11 @@ void expectGuiHandle(ModuleHandle* made, void* hostHandle, const char* call) {
 
 // makeModule(index, kind) as it answered, held so that it is closed however the check ends.
 ModuleObject make(const Exports& exports, int index, int kind, HostCallback callback, void* hostHandle) {
-    ModuleHandle* made = exports.make(index, kind, callback, hostHandle);
+    ModuleHandle* made = nullptr;
+    {
+        const CallMarker call(exports.library->path().c_str(), "makeModule");
+        made = exports.make(index, kind, callback, hostHandle);
+    }
     const ModuleKind asked = kind == static_cast<int>(ModuleKind::Gui) ? ModuleKind::Gui : ModuleKind::Audio;
     return ModuleObject(exports.library, made, asked);
 }
@@ -189,7 +200,7 @@ void properties(CheckContext& context) {
 
     for (int index : kBadIndices) {
         ModuleProperties props = markedProperties();
-        const int answer = exports.getProperties(index, &props);
+        const int answer = callProperties(exports, index, &props);
         const std::string call = "getModuleProperties(" + std::to_string(index) + ")";
         if (answer != 0)
             fail(call + " answered " + std::to_string(answer) + "; indices other than 0 answer 0");

@@ -40,6 +40,20 @@ std::string resultLine(const CheckResult& result, std::uint64_t seed) {
     return line;
 }
 
+bool needsALoadableLibrary(const CheckResult& result) {
+    return couldNotRun(result) && result.blockedBy == "exports.entry-points";
+}
+
+std::string skippedTogetherLine(std::span<const CheckResult> skipped, std::uint64_t seed) {
+    if (skipped.size() == 1) return resultLine(skipped.front(), seed);
+    std::string line = verdictWord(Verdict::Skip);
+    line.resize(kVerdictColumn, ' ');
+    line += std::to_string(skipped.size()) + " checks, " + terminalSafe(skipped.front().name, LineBreaks::Escaped) +
+            " to " + terminalSafe(skipped.back().name, LineBreaks::Escaped) + ": could not run";
+    if (!skipped.front().detail.empty()) line += ": " + terminalSafe(skipped.front().detail, LineBreaks::Escaped);
+    return line;
+}
+
 std::string countsLine(const ResultCounts& counts) {
     std::string line =
         std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) + " failed";

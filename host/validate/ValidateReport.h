@@ -33,6 +33,12 @@ struct ValidationRound {
 // "SKIP     pins.records: could not run: needs exports.properties, which crashed"; texts a
 // module gave are made safe for a terminal.
 std::string resultLine(const CheckResult& result, std::uint64_t seed);
+// Whether a result is one of the SKIPs of a library that does not load (or lacks an export):
+// every check stands on exports.entry-points, so the text report says them in one line.
+bool needsALoadableLibrary(const CheckResult& result);
+// That one line for `skipped` (one or more such results, in run order): "SKIP     23 checks,
+// exports.properties to state.threads: could not run: " and the first one's reason.
+std::string skippedTogetherLine(std::span<const CheckResult> skipped, std::uint64_t seed);
 // "22 passed, 1 failed", with ", 2 skipped" when any were, and " (2 could not run)" when
 // any of those were.
 std::string countsLine(const ResultCounts& counts);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,22 +89,60 @@ LONG WINAPI endOnCrash(EXCEPTION_POINTERS* exception) {
 
 struct ChildProcess::System {
     HANDLE process = nullptr;
-    HANDLE output = nullptr; // read end of the pipe
+    HANDLE output = nullptr;  // read end of the pipe
+    HANDLE results = nullptr; // read end of the result channel, null once it has ended or without one
     bool ended = false;
     bool waited = false;
 };
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& standardOutputFile)
-    : system(std::make_unique<System>()) {
+namespace {
+// A pipe whose write end the child inherits and whose read end stays here.
+void makePipe(HANDLE& readEnd, HANDLE& writeEnd) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
     if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
         throw HostError("cannot make a pipe for a child process (Windows error " +
                         std::to_string(::GetLastError()) + ")");
     }
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+}
+
+// Appends what `pipe` holds to `into`; false once every writer has gone.
+bool readAvailable(HANDLE pipe, std::string& into, bool& gotSome) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+    if (available == 0) return true;
+    char chunk[4096];
+    DWORD got = 0;
+    const DWORD wanted = available < sizeof chunk ? available : static_cast<DWORD>(sizeof chunk);
+    if (!::ReadFile(pipe, chunk, wanted, &got, nullptr) || got == 0) return false;
+    into.append(chunk, got);
+    gotSome = true;
+    return true;
+}
+} // namespace
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& standardOutputFile, const std::string& resultChannelArgument)
+    : system(std::make_unique<System>()) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    makePipe(readEnd, writeEnd);
+    HANDLE resultsRead = nullptr;
+    HANDLE resultsWrite = nullptr;
+    if (!resultChannelArgument.empty()) {
+        try {
+            makePipe(resultsRead, resultsWrite);
+        } catch (const HostError&) {
+            ::CloseHandle(readEnd);
+            ::CloseHandle(writeEnd);
+            throw;
+        }
+    }
+    const auto closeResults = [&] {
+        if (resultsRead != nullptr) ::CloseHandle(resultsRead);
+        if (resultsWrite != nullptr) ::CloseHandle(resultsWrite);
+    };
     HANDLE nothing = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                    OPEN_EXISTING, 0, nullptr);
     HANDLE outputFile = INVALID_HANDLE_VALUE;
@@ -114,6 +153,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
             ::CloseHandle(readEnd);
             ::CloseHandle(writeEnd);
             if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
+            closeResults();
             throw HostError("cannot make '" + standardOutputFile + "' for a child process's output");
         }
     }
@@ -122,6 +162,11 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     std::wstring line;
     appendQuoted(line, wideProgram);
     for (const std::string& argument : arguments) appendQuoted(line, toWide(argument));
+    if (resultsWrite != nullptr) {
+        // The child inherits the handle under the same value.
+        appendQuoted(line, toWide(resultChannelArgument));
+        appendQuoted(line, std::to_wstring(reinterpret_cast<std::uintptr_t>(resultsWrite)));
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -136,13 +181,17 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     ::CloseHandle(writeEnd);
     if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
     if (outputFile != INVALID_HANDLE_VALUE) ::CloseHandle(outputFile);
+    if (resultsWrite != nullptr) ::CloseHandle(resultsWrite);
+    resultsWrite = nullptr;
     if (!ok) {
         ::CloseHandle(readEnd);
+        closeResults();
         throw HostError("cannot start '" + program + "' (Windows error " + std::to_string(error) + ")");
     }
     ::CloseHandle(started.hThread);
     system->process = started.hProcess;
     system->output = readEnd;
+    system->results = resultsRead;
 }
 
 ChildProcess::~ChildProcess() {
@@ -151,30 +200,29 @@ ChildProcess::~ChildProcess() {
         wait();
     }
     if (system->output != nullptr) ::CloseHandle(system->output);
+    if (system->results != nullptr) ::CloseHandle(system->results);
     if (system->process != nullptr) ::CloseHandle(system->process);
 }
 
 bool ChildProcess::read(std::string& into, int milliseconds) {
-    if (system->ended) return false;
+    std::string results;
+    return read(into, results, milliseconds);
+}
+
+bool ChildProcess::read(std::string& into, std::string& results, int milliseconds) {
     const ULONGLONG deadline =
         ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds < 0 ? 0 : milliseconds);
     for (;;) {
-        DWORD available = 0;
-        if (!::PeekNamedPipe(system->output, nullptr, 0, nullptr, &available, nullptr)) {
-            system->ended = true; // broken pipe: every writer has gone
-            return false;
+        if (system->ended && system->results == nullptr) return false;
+        bool gotSome = false;
+        // The results first: a crash's last output is then read after the mark of the check it was in.
+        if (system->results != nullptr && !readAvailable(system->results, results, gotSome)) {
+            ::CloseHandle(system->results); // broken pipe: every writer has gone
+            system->results = nullptr;
         }
-        if (available > 0) {
-            char chunk[4096];
-            DWORD got = 0;
-            const DWORD wanted = available < sizeof chunk ? available : static_cast<DWORD>(sizeof chunk);
-            if (!::ReadFile(system->output, chunk, wanted, &got, nullptr) || got == 0) {
-                system->ended = true;
-                return false;
-            }
-            into.append(chunk, got);
-            return true;
-        }
+        if (!system->ended && !readAvailable(system->output, into, gotSome)) system->ended = true;
+        if (gotSome) return true;
+        if (system->ended && system->results == nullptr) return false;
         if (::GetTickCount64() >= deadline) return true;
         ::Sleep(kPollMilliseconds);
     }
@@ -204,6 +252,31 @@ ChildExit ChildProcess::wait() {
         exit.description = "exited with status " + std::to_string(code);
     }
     return exit;
+}
+
+ResultChannel::ResultChannel(const std::string& name) {
+    char* end = nullptr;
+    const unsigned long long value = name.empty() ? 0 : std::strtoull(name.c_str(), &end, 10);
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+    DWORD type = FILE_TYPE_UNKNOWN;
+    if (value != 0 && *end == '\0') type = ::GetFileType(handle);
+    // Not passed on to whatever a module starts.
+    if (type != FILE_TYPE_PIPE || !::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0)) {
+        throw HostError("the result channel '" + name + "' was not given to this process; only modhost itself "
+                        "starts its checks this way");
+    }
+    channel = static_cast<std::intptr_t>(value);
+}
+
+bool ResultChannel::write(std::string_view text) {
+    HANDLE handle = reinterpret_cast<HANDLE>(channel);
+    while (!text.empty()) {
+        DWORD written = 0;
+        const DWORD wanted = text.size() < 65536 ? static_cast<DWORD>(text.size()) : 65536;
+        if (!::WriteFile(handle, text.data(), wanted, &written, nullptr) || written == 0) return false;
+        text.remove_prefix(written);
+    }
+    return true;
 }
 
 std::string ownProgramPath() {

@@ -96,6 +96,15 @@ const BadInput kBadInputs[] = {
     {"FolderAsInput", &host::runRenderCommand, {"$R", "--in", "$T/", "--in-format", "raw"}, kFailure, "it is a folder"},
 #ifdef MODHOST_HAVE_SNDFILE
     {"TextAsWav", &host::runRenderCommand, {"$R", "--in", "$T/junk.wav"}, kFailure, "as audio: libsndfile says"},
+    // modhost.exe's libsndfile has no codecs for these, so neither build reads them.
+    {"Flac", &host::runRenderCommand, {"$R", "--in", "$T/tone.flac"}, kFailure,
+     "tone.flac' as audio: it is a FLAC file, which modhost reads on neither of its builds; convert it to WAV"},
+    {"Ogg", &host::runRenderCommand, {"$R", "--in", "$T/tone.ogg"}, kFailure,
+     "tone.ogg' as audio: it is an Ogg file, which modhost reads on neither of its builds; convert it to WAV"},
+    {"Mp3WithTag", &host::runRenderCommand, {"$R", "--in", "$T/tagged.mp3"}, kFailure,
+     "tagged.mp3' as audio: it is an MP3 file, which modhost reads on neither of its builds; convert it to WAV"},
+    {"Mp3Frames", &host::runRenderCommand, {"$R", "--in", "$T/frames.mp3"}, kFailure,
+     "frames.mp3' as audio: it is an MP3 file, which modhost reads on neither of its builds; convert it to WAV"},
 #else
     {"WavWithoutSndfile", &host::runRenderCommand, {"$R", "--in", "$T/junk.wav"}, kUsage, "built without libsndfile"},
     {"UnknownInputEnding", &host::runRenderCommand, {"$R", "--in", "$T/notes.txt.gz"}, kUsage,
@@ -205,6 +214,10 @@ protected:
         scratch.write("words.csv", "header\nplain words\n");
         scratch.write("empty.csv", "value\n");
         scratch.write("junk.wav", "RIFF? no, just text\n");
+        scratch.write("tone.flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0'));
+        scratch.write("tone.ogg", std::string("OggS\0\x02", 6) + std::string(22, '\0'));
+        scratch.write("tagged.mp3", std::string("ID3\x04\0\0", 6) + std::string(16, '\0'));
+        scratch.write("frames.mp3", std::string("\xff\xfb\x90\x64", 4) + std::string(413, '\0'));
         scratch.write("locked.csv", "kept\n");
         std::filesystem::permissions(clitest::fromUtf8(scratch.path("locked.csv")),
                                      std::filesystem::perms::owner_read | std::filesystem::perms::group_read);

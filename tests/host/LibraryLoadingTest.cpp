@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "HostTestSupport.h"
 #include "host/loader/HostError.h"
@@ -67,6 +68,45 @@ std::string notALibrary() {
 
 const std::string kNotALibrary = notALibrary();
 
+// A file that starts as a library for another build of modhost, or for none.
+std::string foreignLibrary(const char* name, std::vector<unsigned char> head) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(head.data()),
+                                                static_cast<std::streamsize>(head.size()));
+    return name;
+}
+
+std::vector<unsigned char> elfHeader(unsigned char elfClass, unsigned char machine) {
+    std::vector<unsigned char> head(64, 0);
+    head[0] = 0x7F;
+    head[1] = 'E';
+    head[2] = 'L';
+    head[3] = 'F';
+    head[4] = elfClass;
+    head[5] = 1;
+    head[18] = machine;
+    return head;
+}
+
+std::vector<unsigned char> peHeader(unsigned char machineLow, unsigned char machineHigh) {
+    std::vector<unsigned char> head(0x200, 0);
+    head[0] = 'M';
+    head[1] = 'Z';
+    head[0x3C] = 0x80;
+    head[0x80] = 'P';
+    head[0x81] = 'E';
+    head[0x84] = machineLow;
+    head[0x85] = machineHigh;
+    return head;
+}
+
+#ifdef _WIN32
+const std::string kOtherBuild = foreignLibrary("linux module.so", elfHeader(2, 62));
+const std::string kOtherWordSize = foreignLibrary("windows 64-bit module.dll", peHeader(0x64, 0x86));
+#else
+const std::string kOtherBuild = foreignLibrary("windows module.dll", peHeader(0x4C, 0x01));
+const std::string kOtherWordSize = foreignLibrary("linux 32-bit module.so", elfHeader(1, 3));
+#endif
+
 void makeInstance(const char* path, bool withGui = false) {
     const ModuleLibrary library(path);
     InstanceOptions options;
@@ -84,6 +124,27 @@ const BadLibraryCase kBadLibraries[] = {
     {"NotALibrary", [] { ModuleLibrary{kNotALibrary}; },
      "cannot load '" + kNotALibrary + "': not a loadable library (",
      "); give a module library built for this platform"},
+#ifdef _WIN32
+    {"OtherBuild", [] { ModuleLibrary{kOtherBuild}; },
+     "cannot load '" + kOtherBuild + "': it is a library for 64-bit Linux (x86-64), and this modhost is the build "
+     "for 32-bit Windows (x86); load it with modhost, the 64-bit Linux build",
+     ""},
+    {"OtherWordSize", [] { ModuleLibrary{kOtherWordSize}; },
+     "cannot load '" + kOtherWordSize + "': it is a library for 64-bit Windows (x86-64), and this modhost is the "
+     "build for 32-bit Windows (x86); no build of modhost loads it; build the module for 64-bit Linux (x86-64) or "
+     "32-bit Windows (x86)",
+     ""},
+#else
+    {"OtherBuild", [] { ModuleLibrary{kOtherBuild}; },
+     "cannot load '" + kOtherBuild + "': it is a library for 32-bit Windows (x86), and this modhost is the build "
+     "for 64-bit Linux (x86-64); load it with modhost.exe, the 32-bit Windows build (under Wine on Linux)",
+     ""},
+    {"OtherWordSize", [] { ModuleLibrary{kOtherWordSize}; },
+     "cannot load '" + kOtherWordSize + "': it is a library for 32-bit Linux (x86), and this modhost is the "
+     "build for 64-bit Linux (x86-64); no build of modhost loads it; build the module for 64-bit Linux (x86-64) or "
+     "32-bit Windows (x86)",
+     ""},
+#endif
     {"NoMakeModule", [] { ModuleLibrary(FIXTURE_MISSING_MAKE_MODULE_LIBRARY); },
      std::string("cannot load '") + FIXTURE_MISSING_MAKE_MODULE_LIBRARY +
          "': not a module library (no export 'makeModule'); give a library that exports both "

@@ -16,10 +16,13 @@
 #include "host/loader/Platform.h"
 #include "host/modhost/ValidateCommand.h"
 #include "host/validate/CheckList.h"
+#include "host/validate/CheckRunner.h"
+#include "host/validate/ChildProcess.h"
 
 namespace validatetest {
 namespace {
 constexpr int kUsageError = 2;
+constexpr int kModuleCrashed = 3;
 // Far below what a run takes that waits out the time-out once per dependent check.
 constexpr double kQuickRunSeconds = 20;
 
@@ -181,6 +184,98 @@ TEST(ValidateCommand, RunsInItsOwnProcessWhenAsked) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_GE(lineOf(run, "PASS     pins.records"), 0) << run.output;
     EXPECT_GE(lineOf(run, "FAIL     processing.input-untouched (seed 8): "), 0) << run.output;
+}
+
+// A module's crash while validate runs the checks in its own process is the module's, named
+// with the call, and ends the run as a crash does in every subcommand.
+TEST(ValidateCommand, InItsOwnProcessNamesAModuleThatCrashesInTheCall) {
+    const ValidateRun run = runValidate(
+        {FIXTURE_CRASHING_PROPERTIES_LIBRARY, "--in-process", "--seed", "8", "--only", "^exports\\.properties$"});
+    EXPECT_FALSE(run.crashed) << run.output;
+    EXPECT_EQ(run.exitStatus, kModuleCrashed) << run.output;
+    EXPECT_NE(run.output.find(std::string("modhost: the module library '") + FIXTURE_CRASHING_PROPERTIES_LIBRARY +
+                              "' crashed in getModuleProperties"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("fault in modhost"), std::string::npos) << run.output;
+}
+
+// Libraries whose checks all stand on exports.entry-points: one line says what could not run.
+struct UnloadableCase {
+    const char* label;
+    const char* library;
+};
+
+const UnloadableCase kUnloadable[] = {
+    {"NoSuchFile", "no-such-library.bin"},
+    {"NotALibrary", "validate_tests_not_a_library.txt"},
+};
+
+class Unloadable : public testing::TestWithParam<UnloadableCase> {};
+
+TEST_P(Unloadable, IsOneLineNotOnePerCheck) {
+    if (std::string(GetParam().library).ends_with(".txt")) {
+        std::ofstream(GetParam().library) << "plain text\n";
+    }
+    const ValidateRun run = runValidate({GetParam().library, "--seed", "1"});
+    EXPECT_EQ(run.exitStatus, 1);
+    const auto couldNotRun = std::count_if(run.lines.begin(), run.lines.end(), [](const std::string& line) {
+        return line.find("could not run") != std::string::npos && line.rfind("SKIP ", 0) == 0;
+    });
+    EXPECT_EQ(couldNotRun, 1) << run.output;
+    EXPECT_GE(lineOf(run, "FAIL     exports.entry-points (seed 1): cannot load '" + std::string(GetParam().library) +
+                              "': "),
+              0)
+        << run.output;
+    // Every check but the first could not run, or does not apply on this platform.
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_match(run.lines.back(), counts,
+                                 std::regex("0 passed, 1 failed, ([0-9]+) skipped \\(([0-9]+) could not run\\)")))
+        << run.output;
+    EXPECT_EQ(std::stoul(counts[1]), host::allChecks().size() - 1) << run.output;
+    const std::string together = "SKIP     " + counts[2].str() + " checks, " + host::allChecks()[1].name + " to ";
+    const int line = lineOf(run, together);
+    ASSERT_GE(line, 0) << run.output;
+    EXPECT_NE(run.lines[static_cast<std::size_t>(line)].find(": could not run: needs a library that loads: cannot load '" +
+                                                             std::string(GetParam().library) + "': "),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(line + 2, static_cast<int>(run.lines.size())) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, Unloadable, testing::ValuesIn(kUnloadable),
+                         [](const testing::TestParamInfo<UnloadableCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// Each line goes out when its check ends, and a check that runs long is named while it runs:
+// a CI job stopped for taking too long has printed what passed and which check hung.
+TEST(ValidateCommand, SaysEachCheckWhenItEndsAndNamesOneThatRunsLong) {
+    const std::string program = host::joinPath(host::executableDirectory(), VALIDATE_PROGRAM);
+    host::ChildProcess child(program, {"validate", FIXTURE_HANGING_DISPATCH_LIBRARY, "--seed", "3", "--timeout",
+                                       "300", "--only", "events\\.(unknown-types|audio-dispatch)"});
+    const std::string passed = "PASS     events.unknown-types";
+    const std::string longRunning = "...      events.audio-dispatch has run for " +
+                                    std::to_string(host::kStillRunningSeconds) + " s without a result";
+    std::string output;
+    const auto started = std::chrono::steady_clock::now();
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    bool running = true;
+    double passedAfter = -1;
+    while (running && output.find(longRunning) == std::string::npos && seconds() < 60) {
+        running = child.read(output, 100);
+        if (passedAfter < 0 && output.find(passed) != std::string::npos) passedAfter = seconds();
+    }
+    EXPECT_TRUE(running) << "the hung check ended the run:\n" << output;
+    EXPECT_GE(passedAfter, 0.0) << output;
+    EXPECT_LT(passedAfter, host::kStillRunningSeconds) << output;
+    EXPECT_NE(output.find(passed + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(longRunning + "\n"), std::string::npos) << output;
+    EXPECT_LT(output.find(passed), output.find(longRunning)) << output;
+    child.kill();
+    child.wait();
 }
 
 struct BrokenPropertiesCase {

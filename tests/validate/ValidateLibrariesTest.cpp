@@ -32,6 +32,8 @@ const LibraryCase kLibraries[] = {
     {"EndlessPins", FIXTURE_ENDLESS_PINS_LIBRARY, "pins.records", "FAIL", false},
     {"InputWriter", FIXTURE_INPUT_WRITER_LIBRARY, "processing.input-untouched", "FAIL", false},
     {"UnboundedGain", FIXTURE_UNBOUNDED_GAIN_LIBRARY, "processing.finite-output", "FAIL", false},
+    // Prints the validator's own result lines, a PASS for that check among them.
+    {"ForgedVerdicts", FIXTURE_FORGED_VERDICTS_LIBRARY, "processing.input-untouched", "FAIL", false},
     {"BlockOverrun", FIXTURE_BLOCK_OVERRUN_LIBRARY, "processing.guard-samples", "FAIL", false},
     {"BadPlugCrash", FIXTURE_BAD_PLUG_CRASH_LIBRARY, "events.bad-plug-index", "CRASH", false},
     {"AllocatingProcess", FIXTURE_ALLOCATING_PROCESS_LIBRARY, "realtime.process", "FAIL", true},
