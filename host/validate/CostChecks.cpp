@@ -31,6 +31,8 @@ constexpr auto kShortestTiming = std::chrono::microseconds(30);
 constexpr int kMostCallsPerTiming = 1 << 14;
 constexpr int kDenormalTimings = 15;
 constexpr int kFewestSlowTimings = 3;
+// Rounds of timings a case over the limit gets before it fails.
+constexpr int kDenormalAttempts = 4;
 // A slow case stops repeating after this much time: its fault is plain by then.
 constexpr auto kSlowCaseBudget = std::chrono::milliseconds(25);
 
@@ -197,30 +199,46 @@ void denormalCost(CheckContext& context) {
     while (calls < kMostCallsPerTiming && timeCalls(*cases[0].probe, calls, kDenormalBlock) < kShortestTiming)
         calls *= 2;
     for (CostCase& one : cases) timeCalls(*one.probe, 1, kDenormalBlock); // each warmed once
-    for (int round = 0; round < kDenormalTimings; ++round) {
-        for (CostCase& one : cases) {
-            if (one.timings >= kFewestSlowTimings && one.spent > kSlowCaseBudget) continue;
-            const Clock::duration took = timeCalls(*one.probe, calls, kDenormalBlock);
-            one.fastest = std::min(one.fastest, took);
-            one.spent += took;
-            ++one.timings;
+    const auto timeEveryCase = [&] {
+        for (int round = 0; round < kDenormalTimings; ++round) {
+            for (CostCase& one : cases) {
+                if (one.timings >= kFewestSlowTimings && one.spent > kSlowCaseBudget) continue;
+                const Clock::duration took = timeCalls(*one.probe, calls, kDenormalBlock);
+                one.fastest = std::min(one.fastest, took);
+                one.spent += took;
+                ++one.timings;
+            }
         }
-    }
+    };
+    timeEveryCase();
 
-    const double normal = std::max(secondsOf(cases[0].fastest), 1e-9);
     const double penalty = processorDenormalPenalty(kDenormalBlock, calls);
     const double limit = kDenormalSlowdownLimit * penalty;
     std::string figures;
     double worst = 0.0;
     const CostCase* worstCase = nullptr;
-    for (std::size_t i = 1; i < cases.size(); ++i) {
-        const double factor = secondsOf(cases[i].fastest) / normal;
-        if (!figures.empty()) figures += ", ";
-        figures += cases[i].label + " " + fixed(factor, 2) + "x";
-        if (factor > worst) {
-            worst = factor;
-            worstCase = &cases[i];
+    const auto compare = [&] {
+        const double normal = std::max(secondsOf(cases[0].fastest), 1e-9);
+        figures.clear();
+        worst = 0.0;
+        worstCase = nullptr;
+        for (std::size_t i = 1; i < cases.size(); ++i) {
+            const double factor = secondsOf(cases[i].fastest) / normal;
+            if (!figures.empty()) figures += ", ";
+            figures += cases[i].label + " " + fixed(factor, 2) + "x";
+            if (factor > worst) {
+                worst = factor;
+                worstCase = &cases[i];
+            }
         }
+    };
+    compare();
+    // On a busy machine every timing of a case can be cut into by other work: a case over the
+    // limit is timed again, in turns with the others, before it counts. A module that is really
+    // slow stays slow on every try; its own time is capped by kSlowCaseBudget.
+    for (int attempt = 1; attempt < kDenormalAttempts && worst > limit; ++attempt) {
+        timeEveryCase();
+        compare();
     }
     const std::string measured = "time against normal input (" + std::to_string(calls) + " calls of " +
                                  std::to_string(kDenormalBlock) + " samples, fastest of up to " +
