@@ -251,12 +251,16 @@ INSTANTIATE_TEST_SUITE_P(Libraries, Unloadable, testing::ValuesIn(kUnloadable),
 // Each line goes out when its check ends, and a check that runs long is named while it runs:
 // a CI job stopped for taking too long has printed what passed and which check hung.
 TEST(ValidateCommand, SaysEachCheckWhenItEndsAndNamesOneThatRunsLong) {
+    // The time-out ends the hung check a little after it has been named, so the run ends by
+    // itself: killing validate instead would leave its check's process spinning.
+    const int timeout = host::kStillRunningSeconds + 4;
     const std::string program = host::joinPath(host::executableDirectory(), VALIDATE_PROGRAM);
     host::ChildProcess child(program, {"validate", FIXTURE_HANGING_DISPATCH_LIBRARY, "--seed", "3", "--timeout",
-                                       "300", "--only", "events\\.(unknown-types|audio-dispatch)"});
+                                       std::to_string(timeout), "--only", "events\\.(unknown-types|audio-dispatch)"});
     const std::string passed = "PASS     events.unknown-types";
     const std::string longRunning = "...      events.audio-dispatch has run for " +
                                     std::to_string(host::kStillRunningSeconds) + " s without a result";
+    const std::string timedOut = "TIMEOUT  events.audio-dispatch";
     std::string output;
     const auto started = std::chrono::steady_clock::now();
     const auto seconds = [&] {
@@ -264,18 +268,19 @@ TEST(ValidateCommand, SaysEachCheckWhenItEndsAndNamesOneThatRunsLong) {
     };
     bool running = true;
     double passedAfter = -1;
-    while (running && output.find(longRunning) == std::string::npos && seconds() < 60) {
+    while (running && seconds() < 120) {
         running = child.read(output, 100);
         if (passedAfter < 0 && output.find(passed) != std::string::npos) passedAfter = seconds();
     }
-    EXPECT_TRUE(running) << "the hung check ended the run:\n" << output;
+    if (running) child.kill();
+    child.wait();
+    EXPECT_FALSE(running) << "the run did not end after the time-out:\n" << output;
     EXPECT_GE(passedAfter, 0.0) << output;
     EXPECT_LT(passedAfter, host::kStillRunningSeconds) << output;
     EXPECT_NE(output.find(passed + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find(longRunning + "\n"), std::string::npos) << output;
     EXPECT_LT(output.find(passed), output.find(longRunning)) << output;
-    child.kill();
-    child.wait();
+    EXPECT_LT(output.find(longRunning), output.find(timedOut)) << output;
 }
 
 struct BrokenPropertiesCase {
