@@ -189,6 +189,9 @@ TEST(ValidateCommand, RunsInItsOwnProcessWhenAsked) {
 // A module's crash while validate runs the checks in its own process is the module's, named
 // with the call, and ends the run as a crash does in every subcommand.
 TEST(ValidateCommand, InItsOwnProcessNamesAModuleThatCrashesInTheCall) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "in a sanitizer build the sanitizers end the process at the fault themselves";
+#endif
     const ValidateRun run = runValidate(
         {FIXTURE_CRASHING_PROPERTIES_LIBRARY, "--in-process", "--seed", "8", "--only", "^exports\\.properties$"});
     EXPECT_FALSE(run.crashed) << run.output;
