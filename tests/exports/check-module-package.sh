@@ -84,8 +84,8 @@ projects=(
   "ScaffoldGain:ScaffoldGain:ScaffoldGain"
   "ScaffoldMirror:ScaffoldMirror:ScaffoldMirror"
 )
-for spec in "${projects[@]}"; do
-  IFS=: read -r folder file display <<<"$spec"
+for entry in "${projects[@]}"; do
+  IFS=: read -r folder file display <<<"$entry"
   project=$work/$folder
   # Each test log starts empty, so the check for a passing test reads this run only.
   rm -f "$project.log"
