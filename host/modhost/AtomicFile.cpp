@@ -177,19 +177,23 @@ void AtomicFile::moveIntoPlace() {
 }
 
 // Opened only now, so that a reader at the other end of a pipe gets the output whole or nothing.
+void copyFromStart(std::istream& from, std::ostream& to) {
+    from.seekg(0);
+    std::vector<char> buffer(1 << 16);
+    while (from) {
+        from.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        to.write(buffer.data(), from.gcount());
+    }
+    to.flush();
+}
+
 void AtomicFile::copyIntoTarget() {
     std::ofstream out(destination, std::ios::binary | std::ios::out);
     if (!out.is_open()) {
         throw HostError("cannot write " + singleQuoted(target) +
                         ": it cannot be opened for writing; check its permissions or give another file name");
     }
-    file.seekg(0);
-    std::vector<char> buffer(1 << 16);
-    while (file) {
-        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.write(buffer.data(), file.gcount());
-    }
-    out.flush();
+    copyFromStart(file, out);
     if (!out.good()) {
         throw HostError("cannot write " + singleQuoted(target) +
                         ": writing into it failed (a full device, or a pipe nobody reads); give another output");

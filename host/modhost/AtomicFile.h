@@ -16,6 +16,9 @@
 
 namespace host {
 
+// Everything in `from`, from its start, onto `to`, then flushed; the caller checks `to`.
+void copyFromStart(std::istream& from, std::ostream& to);
+
 // "-", and the system's names for this process's standard output ("/dev/stdout"), which modhost
 // writes through its own standard output: the process's descriptor 1 carries what modules print.
 bool namesStandardOutput(std::string_view path);

@@ -389,13 +389,7 @@ void copyToStandardOutput(AtomicFile& finished, DocumentOut document) {
     std::ostream& out = document.stream();
     std::iostream& file = finished.stream();
     file.flush();
-    file.seekg(0);
-    std::vector<char> buffer(1 << 16);
-    while (file) {
-        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.write(buffer.data(), file.gcount());
-    }
-    out.flush();
+    copyFromStart(file, out);
     if (!out.good()) {
         throw HostError("cannot write to standard output: writing failed (was the pipe closed?); check what reads it");
     }
