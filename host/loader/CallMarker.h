@@ -6,6 +6,8 @@
 
 namespace host {
 
+struct CallMarks;
+
 struct MarkedCall {
     const char* library = nullptr; // the path the library was loaded from; null outside any call
     const char* call = nullptr;    // "the process function", "dispatch", ...
@@ -25,6 +27,7 @@ public:
     CallMarker& operator=(const CallMarker&) = delete;
 
 private:
+    CallMarks& marks; // the calling thread's
     MarkedCall outer;
 };
 
