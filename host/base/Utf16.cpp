@@ -2,60 +2,70 @@
 
 #include <cstdint>
 
+#include "Utf8.h"
+
 namespace host {
 namespace {
 constexpr char16_t kReplacement = 0xFFFD;
-
-// Length of the sequence a lead byte announces, or 0 for a byte that cannot start one.
-int sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
 } // namespace
 
 std::u16string utf8ToUtf16(std::string_view text, bool* valid) {
     std::u16string out;
     out.reserve(text.size());
     bool clean = true;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = sequenceLength(lead);
-        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+    while (!text.empty()) {
+        const Utf8Character found = firstUtf8Character(text);
+        if (found.length == 0) {
             out.push_back(kReplacement);
             clean = false;
-            ++i;
+            text.remove_prefix(1);
             continue;
         }
-        std::uint32_t code = length == 1 ? lead : (lead & (0x7Fu >> length));
-        bool wellFormed = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) wellFormed = false;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF are not characters.
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-        if (!wellFormed || overlong || surrogate || code > 0x10FFFF) {
-            out.push_back(kReplacement);
-            clean = false;
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        if (found.code >= 0x10000) {
+            const std::uint32_t above = found.code - 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (above >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
         } else {
-            out.push_back(static_cast<char16_t>(code));
+            out.push_back(static_cast<char16_t>(found.code));
         }
-        i += static_cast<std::size_t>(length);
+        text.remove_prefix(found.length);
     }
     if (valid != nullptr) *valid = clean;
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto append = [&](std::uint32_t code) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::uint32_t unit = text[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool lowNext = i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        if (high && lowNext) {
+            append(0x10000 + ((unit - 0xD800) << 10) + (static_cast<std::uint32_t>(text[++i]) - 0xDC00));
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            append(kReplacement); // a surrogate without its pair
+        } else {
+            append(unit);
+        }
+    }
     return out;
 }
 

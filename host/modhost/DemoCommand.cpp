@@ -12,6 +12,8 @@
 #include "host/runtime/ModuleInstance.h"
 #include "host/base/NumberText.h"
 #include "host/runtime/ObjectKinds.h"
+#include "host/base/Platform.h"
+#include "host/base/FilePath.h"
 #include "host/loader/Platform.h"
 #include "host/validate/CheckList.h"
 #include "host/validate/CheckRunner.h"

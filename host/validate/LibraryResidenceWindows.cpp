@@ -6,6 +6,8 @@
 
 namespace host {
 
+const char* const kWhyLibraryStaysLoaded = "FreeLibrary left it loaded: it holds a reference to itself";
+
 bool libraryStillLoaded(const std::string& utf8Path) {
     const std::u16string wide = utf8ToUtf16(utf8Path);
     std::wstring path(wide.begin(), wide.end());

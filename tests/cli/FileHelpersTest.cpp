@@ -66,7 +66,7 @@ struct OutputTarget {
     void (*verify)(const clitest::ScratchFolder&);
 };
 
-fs::path at(const clitest::ScratchFolder& scratch, const char* name) { return clitest::fromUtf8(scratch.path(name)); }
+fs::path at(const clitest::ScratchFolder& scratch, const char* name) { return clitest::pathFromUtf8(scratch.path(name)); }
 
 const OutputTarget kOutputTargets[] = {
     {"NewFile", [](const clitest::ScratchFolder&) {},
@@ -164,7 +164,7 @@ TEST(AtomicFile, RefusesAReadOnlyFileAndLeavesItAlone) {
     namespace fs = std::filesystem;
     const clitest::ScratchFolder scratch;
     scratch.write("kept", "old");
-    const fs::path kept = clitest::fromUtf8(scratch.path("kept"));
+    const fs::path kept = clitest::pathFromUtf8(scratch.path("kept"));
     fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
     try {
         host::AtomicFile file(scratch.path("kept"));
@@ -220,12 +220,8 @@ TEST(SampleFiles, FormatFollowsTheName) {
     EXPECT_EQ(host::formatForOutput("dir.wav/a.f32"), host::SampleFileFormat::Raw);
     EXPECT_EQ(host::formatForOutput("a.wave"), host::SampleFileFormat::Sound);
     EXPECT_THROW(host::formatForOutput("a"), host::HostError);
-    // Other endings are libsndfile's to recognise, where there is one.
-    if (host::soundFilesSupported()) {
-        EXPECT_EQ(host::formatForInput("take.aiff"), host::SampleFileFormat::Sound);
-    } else {
-        EXPECT_THROW(host::formatForInput("take.aiff"), host::HostError);
-    }
+    // Other endings are libsndfile's to recognise.
+    EXPECT_EQ(host::formatForInput("take.aiff"), host::SampleFileFormat::Sound);
 }
 
 // --- signals ------------------------------------------------------------------------------
