@@ -6,7 +6,7 @@
 #include "host/base/JsonWriter.h"
 #include "LibraryPath.h"
 #include "ListItems.h"
-#include "PinNames.h"
+#include "host/runtime/PinNames.h"
 #include "TextTable.h"
 #include "host/base/SafeText.h"
 

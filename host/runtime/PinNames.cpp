@@ -1,6 +1,7 @@
 #include "PinNames.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace host {
 
@@ -13,15 +14,32 @@ std::string directionName(PinDirection direction) {
     return "direction " + std::to_string(static_cast<int>(direction));
 }
 
-std::string dataTypeName(PinDataType type) {
+namespace {
+struct DataTypeWords {
+    const char* name;
+    const char* value;
+};
+
+std::optional<DataTypeWords> wordsFor(PinDataType type) {
     switch (type) {
-    case PinDataType::List: return "list";
-    case PinDataType::Boolean: return "boolean";
-    case PinDataType::Audio: return "audio";
-    case PinDataType::Float: return "float";
-    case PinDataType::Integer: return "integer";
+    case PinDataType::List: return DataTypeWords{"list", "a list value"};
+    case PinDataType::Boolean: return DataTypeWords{"boolean", "a boolean"};
+    case PinDataType::Audio: return DataTypeWords{"audio", "audio"};
+    case PinDataType::Float: return DataTypeWords{"float", "a float"};
+    case PinDataType::Integer: return DataTypeWords{"integer", "an integer"};
     }
-    return "type " + std::to_string(static_cast<int>(type));
+    return std::nullopt;
+}
+} // namespace
+
+std::string dataTypeName(PinDataType type) {
+    const auto words = wordsFor(type);
+    return words ? words->name : "type " + std::to_string(static_cast<int>(type));
+}
+
+std::string dataTypeValue(PinDataType type) {
+    const auto words = wordsFor(type);
+    return words ? words->value : "a value of an unknown type";
 }
 
 std::string flagsText(std::int32_t flags) {
