@@ -36,7 +36,9 @@ TEST_P(Utf8ToUtf16, ConvertsOrReplaces) {
     bool valid = !c.valid;
     EXPECT_EQ(host::utf8ToUtf16(c.utf8, &valid), c.utf16);
     EXPECT_EQ(valid, c.valid);
-    if (c.valid) EXPECT_EQ(host::utf16ToUtf8(c.utf16), c.utf8); // and back
+    if (c.valid) {
+        EXPECT_EQ(host::utf16ToUtf8(c.utf16), c.utf8); // and back
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8ToUtf16, ::testing::ValuesIn(kCases),
