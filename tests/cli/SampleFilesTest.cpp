@@ -59,13 +59,23 @@ std::string bigEndian(std::uint64_t value, int bytes) {
     return std::string(text.rbegin(), text.rend());
 }
 
-// A mono AIFF of 16-bit samples at 8000 Hz; COMM and SSND announce `declaredFrames`.
-std::string pcm16Aiff(const std::vector<std::int16_t>& samples, std::size_t declaredFrames) {
+enum class Aiff { Plain, Compressed };
+
+// A mono AIFF (or AIFC, uncompressed) of 16-bit samples at 8000 Hz; COMM and SSND announce
+// `declaredFrames`.
+std::string pcm16Aiff(const std::vector<std::int16_t>& samples, std::size_t declaredFrames, Aiff kind = Aiff::Plain) {
     const std::size_t declaredBytes = 2 * declaredFrames;
     const std::string rate8000("\x40\x0B\xFA\x00\x00\x00\x00\x00\x00\x00", 10); // 80-bit extended
-    std::string aiff = "FORM" + bigEndian(4 + 8 + 18 + 8 + 8 + declaredBytes, 4) + "AIFF";
-    aiff += "COMM" + bigEndian(18, 4) + bigEndian(1, 2) + bigEndian(declaredFrames, 4) + bigEndian(16, 2) + rate8000;
-    aiff += "SSND" + bigEndian(8 + declaredBytes, 4) + bigEndian(0, 4) + bigEndian(0, 4);
+    std::string common = bigEndian(1, 2) + bigEndian(declaredFrames, 4) + bigEndian(16, 2) + rate8000;
+    std::string chunks;
+    if (kind == Aiff::Compressed) {
+        chunks += "FVER" + bigEndian(4, 4) + bigEndian(0xA2805140u, 4);
+        common += "NONE" + std::string(2, '\0'); // and an empty compression name, padded
+    }
+    chunks += "COMM" + bigEndian(common.size(), 4) + common;
+    chunks += "SSND" + bigEndian(8 + declaredBytes, 4) + bigEndian(0, 4) + bigEndian(0, 4);
+    std::string aiff = "FORM" + bigEndian(4 + chunks.size() + declaredBytes, 4) +
+                       (kind == Aiff::Compressed ? "AIFC" : "AIFF") + chunks;
     for (const std::int16_t sample : samples) aiff += bigEndian(static_cast<std::uint16_t>(sample), 2);
     return aiff;
 }
@@ -76,6 +86,19 @@ std::string floatAu(const std::vector<float>& samples, std::size_t declaredFrame
                      bigEndian(8000, 4) + bigEndian(1, 4);
     for (const float sample : samples) au += bigEndian(std::bit_cast<std::uint32_t>(sample), 4);
     return au;
+}
+
+// An RF64 WAV of mono 32-bit floats at 8000 Hz: the 32-bit sizes say "see ds64", which
+// announces `declaredFrames`.
+std::string floatRf64(const std::vector<float>& samples, std::size_t declaredFrames) {
+    const std::size_t declaredBytes = 4 * declaredFrames;
+    std::string wav = "RF64" + littleEndian(0xFFFFFFFFu, 4) + "WAVE";
+    wav += "ds64" + littleEndian(28, 4) + littleEndian(4 + 36 + 24 + 8 + declaredBytes, 8) +
+           littleEndian(declaredBytes, 8) + littleEndian(declaredFrames, 8) + littleEndian(0, 4);
+    wav += "fmt " + littleEndian(16, 4) + littleEndian(3, 2) + littleEndian(1, 2) + littleEndian(8000, 4) +
+           littleEndian(8000 * 4, 4) + littleEndian(4, 2) + littleEndian(32, 2);
+    wav += "data" + littleEndian(0xFFFFFFFFu, 4) + rawBytes(samples);
+    return wav;
 }
 
 std::vector<float> readAll(host::SampleFileReader& reader) {
@@ -211,6 +234,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The header is read by modhost, not judged from libsndfile's log: each container.
         SoundCase{"AiffWhole", pcm16Aiff({8192, -16384}, 2), 1, {0.25f, -0.5f}, ""},
         SoundCase{"AiffCutShort", pcm16Aiff({8192, -16384, 4096}, 500), 1, {0.25f, -0.5f, 0.125f},
+                  "is cut short: its header promises more samples than it holds; using the 3 there are"},
+        SoundCase{"AifcWhole", pcm16Aiff({8192, -16384}, 2, Aiff::Compressed), 1, {0.25f, -0.5f}, ""},
+        SoundCase{"AifcCutShort", pcm16Aiff({8192, -16384}, 9, Aiff::Compressed), 1, {0.25f, -0.5f},
+                  "is cut short: its header promises more samples than it holds; using the 2 there are"},
+        SoundCase{"Rf64Whole", floatRf64({1, -2, 3}, 3), 1, {1, -2, 3}, ""},
+        SoundCase{"Rf64CutShort", floatRf64({1, -2, 3}, 70), 1, {1, -2, 3},
                   "is cut short: its header promises more samples than it holds; using the 3 there are"},
         SoundCase{"AuWhole", floatAu({1, -2}, 2), 1, {1, -2}, ""},
         SoundCase{"AuCutShort", floatAu({1, -2, 3}, 64), 1, {1, -2, 3},
