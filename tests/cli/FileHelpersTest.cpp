@@ -189,6 +189,22 @@ TEST(AtomicFile, NamesOfStandardOutput) {
     for (const char* name : {"", "--", "./-", "/dev/stderr", "stdout"}) EXPECT_FALSE(host::namesStandardOutput(name)) << name;
 }
 
+// UTF-8 names reach the file system whole on both builds, and come back as they went.
+TEST(FilePath, Utf8NamesRoundTripAndJoin) {
+    namespace fs = std::filesystem;
+    clitest::ScratchFolder scratch;
+    const std::string name = "Eingang \xC3\xBC \xE2\x9C\x93 \xF0\x9F\x8E\xB5.csv";
+    scratch.write(name, "1\n");
+    const std::string joined = host::joinPath(scratch.root(), name);
+    EXPECT_TRUE(fs::is_regular_file(host::pathFromUtf8(joined))) << joined;
+    EXPECT_EQ(host::utf8FromPath(host::pathFromUtf8(joined)), joined);
+    EXPECT_EQ(host::utf8FromPath(host::pathFromUtf8(joined).filename()), name);
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    EXPECT_EQ(host::joinPath("", "a"), "a");
+    EXPECT_EQ(host::joinPath("dir/", "a"), "dir/a");
+    EXPECT_EQ(host::joinPath("dir", "a"), "dir" + separator + "a");
+}
+
 TEST(SampleFiles, CsvAndRawKeepEveryBit) {
     clitest::ScratchFolder scratch;
     const std::vector<float> samples = {0.1f, -0.0f, 1e-45f, 3.4028235e38f, -2.5f, INFINITY};
