@@ -16,3 +16,15 @@ function(host_layer target folder)
   add_custom_target(${target}_layer_check DEPENDS ${stamp})
   add_dependencies(${target} ${target}_layer_check)
 endfunction()
+
+# host_platform_sources(<target> POSIX <files...> WINDOWS <files...>): what differs between the
+# platforms is in files of each platform's own, chosen here, never behind #if (the layer check
+# refuses a platform #if in any other file).
+function(host_platform_sources target)
+  cmake_parse_arguments(ARG "" "" "POSIX;WINDOWS" ${ARGN})
+  if(WIN32)
+    target_sources(${target} PRIVATE ${ARG_WINDOWS})
+  else()
+    target_sources(${target} PRIVATE ${ARG_POSIX})
+  endif()
+endfunction()

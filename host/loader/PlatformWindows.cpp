@@ -1,6 +1,5 @@
 // Windows side of the host's platform layer: LoadLibraryW with UTF-16 paths.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +15,7 @@
 #include "PeImports.h"
 #include "Platform.h"
 #include "SharedLibrary.h"
-#include "Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace host {
 
@@ -25,14 +24,7 @@ const char* const kLibrarySuffix = ".dll";
 namespace {
 std::wstring toWide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::string toUtf8(const wchar_t* text, int length) {
-    if (length == 0) return {};
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return {};
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
-    return out;
-}
+std::string toUtf8(const wchar_t* text, DWORD length) { return utf16ToUtf8(std::u16string(text, text + length)); }
 
 std::string systemReason(DWORD code) {
     wchar_t* text = nullptr;
@@ -40,7 +32,7 @@ std::string systemReason(DWORD code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason;
-    if (length > 0 && text != nullptr) reason = toUtf8(text, static_cast<int>(length));
+    if (length > 0 && text != nullptr) reason = toUtf8(text, length);
     if (text != nullptr) ::LocalFree(text);
     // Messages name the file as an insert that was not filled in.
     for (std::size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at)) {
@@ -148,38 +140,6 @@ SymbolAddress SharedLibrary::symbol(const char* name) const {
     // Through the one function type GCC accepts as a stand-in for any other.
     return reinterpret_cast<SymbolAddress>(
         reinterpret_cast<void (*)()>(::GetProcAddress(static_cast<HMODULE>(system), name)));
-}
-
-std::string executableDirectory() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length =
-            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return ".";
-        if (length < buffer.size()) {
-            std::wstring path(buffer.data(), length);
-            const std::size_t slash = path.find_last_of(L"\\/");
-            if (slash == std::wstring::npos) return ".";
-            return toUtf8(path.data(), static_cast<int>(slash));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(toUtf8(wide[i], static_cast<int>(wcslen(wide[i]))));
-    ::LocalFree(wide);
-    return arguments;
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '\\' || folder.back() == '/') return folder + name;
-    return folder + "\\" + name;
 }
 
 } // namespace host

@@ -6,26 +6,14 @@
 #include <vector>
 
 #include "TemporaryFiles.h"
+#include "host/base/FilePath.h"
+#include "host/base/Platform.h"
 #include "host/loader/HostError.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <unistd.h>
-#endif
 
 namespace host {
 namespace {
 namespace fs = std::filesystem;
 constexpr int kMostLinks = 40; // as the system follows them before it gives up
-
-fs::path fromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
-std::string toUtf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 std::string singleQuoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -65,35 +53,13 @@ bool isReadOnly(const fs::path& path) {
     if ((mode & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none) {
         return true;
     }
-#ifdef _WIN32
-    return false;
-#else
-    return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
-#endif
-}
-
-void replaceFile(const fs::path& from, const fs::path& to, std::error_code& error) {
-#ifdef _WIN32
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
-    }
-#else
-    fs::rename(from, to, error);
-#endif
+    return writingDenied(path);
 }
 } // namespace
 
-bool namesStandardOutput(std::string_view path) {
-#ifdef _WIN32
-    return path == "-";
-#else
-    return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
-#endif
-}
-
 AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path) {
     if (utf8Path.empty()) throw HostError("the output file name is empty; give a file name such as out.wav");
-    const fs::path named = fromUtf8(utf8Path);
+    const fs::path named = pathFromUtf8(utf8Path);
     std::error_code error;
     const fs::file_status status = fs::status(named, error);
     if (error && status.type() != fs::file_type::not_found) {
@@ -108,7 +74,7 @@ AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path) {
         intoTarget = true;
         destination = named;
         folder = fs::temp_directory_path(error);
-        temporaryPath = folder / fromUtf8(".modhost-output" + temporarySuffix());
+        temporaryPath = folder / pathFromUtf8(".modhost-output" + temporarySuffix());
     } else {
         destination = followLinks(named);
         if (fs::exists(status)) {
@@ -122,11 +88,11 @@ AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path) {
         if (folder.empty()) folder = ".";
         if (!fs::is_directory(folder, error)) {
             const bool exists = fs::exists(folder, error);
-            throw HostError("cannot write " + singleQuoted(utf8Path) + ": " + singleQuoted(toUtf8(folder)) +
+            throw HostError("cannot write " + singleQuoted(utf8Path) + ": " + singleQuoted(utf8FromPath(folder)) +
                             (exists ? " is a file, not a folder" : " does not exist") +
                             "; write into an existing folder");
         }
-        temporaryPath = folder / fromUtf8(std::string(".") + toUtf8(destination.filename()) + temporarySuffix());
+        temporaryPath = folder / pathFromUtf8(std::string(".") + utf8FromPath(destination.filename()) + temporarySuffix());
     }
     // Remembered before it exists, so that no moment leaves it behind.
     rememberedSlot = rememberTemporaryFile(temporaryPath);
@@ -134,7 +100,7 @@ AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path) {
     if (!file.is_open()) {
         forgetTemporaryFile(rememberedSlot);
         throw HostError("cannot write " + singleQuoted(utf8Path) + ": no file can be created in " +
-                        singleQuoted(toUtf8(folder)) + "; choose a folder you can write to");
+                        singleQuoted(utf8FromPath(folder)) + "; choose a folder you can write to");
     }
     if (keptMode) fs::permissions(temporaryPath, *keptMode, error); // at worst the file gets the default mode
 }

@@ -14,14 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/base/Platform.h" // namesStandardOutput: "-" and the system's names for it
+
 namespace host {
 
 // Everything in `from`, from its start, onto `to`, then flushed; the caller checks `to`.
 void copyFromStart(std::istream& from, std::ostream& to);
-
-// "-", and the system's names for this process's standard output ("/dev/stdout"), which modhost
-// writes through its own standard output: the process's descriptor 1 carries what modules print.
-bool namesStandardOutput(std::string_view path);
 
 class AtomicFile {
 public:

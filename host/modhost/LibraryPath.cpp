@@ -3,14 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/base/Platform.h"
+#include "host/base/FilePath.h"
 #include "host/loader/Platform.h"
 
 namespace host {
 namespace {
 bool isFile(const std::string& utf8Path) {
     std::error_code error;
-    const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
-    return std::filesystem::is_regular_file(path, error);
+    return std::filesystem::is_regular_file(pathFromUtf8(utf8Path), error);
 }
 
 bool endsWith(const std::string& text, const std::string& ending) {

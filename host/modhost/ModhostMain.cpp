@@ -9,7 +9,7 @@
 #include "ProcessEndings.h"
 #include "Program.h"
 #include "StandardStreams.h"
-#include "host/loader/Platform.h"
+#include "host/base/Platform.h"
 
 int main(int argc, char** argv) {
     host::installProcessEndings();

@@ -9,7 +9,7 @@
 #include "ChoiceDriver.h"
 #include "CommandLine.h"
 #include "LibraryPath.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "SvgPlot.h"
 #include "TransferCurve.h"
 
@@ -55,17 +55,12 @@ const CommandSyntax kSyntax{
 };
 
 std::pair<double, double> parseRange(const std::string& text) {
-    const std::size_t colon = text.find(':', 1);
-    std::optional<double> low, high;
-    if (colon != std::string::npos) {
-        low = parseDouble(text.substr(0, colon));
-        high = parseDouble(text.substr(colon + 1));
-    }
-    if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high) || !(*low < *high)) {
+    const auto range = parseDoubleRange(text);
+    if (!range || !(range->first < range->second)) {
         throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH with LOW below HIGH; write it like "
                          "--range -3:13");
     }
-    return {*low, *high};
+    return *range;
 }
 
 int parsePoints(const ParsedArguments& parsed) {

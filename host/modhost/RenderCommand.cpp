@@ -10,11 +10,12 @@
 
 #include "AtomicFile.h"
 #include "CommandLine.h"
-#include "JsonWriter.h"
+#include "host/base/FilePath.h"
+#include "host/base/JsonWriter.h"
 #include "LibraryPath.h"
 #include "ListItems.h"
 #include "host/runtime/ModuleInstance.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "PinAssignment.h"
 #include "PinRoles.h"
 #include "ProgressBar.h"
@@ -25,7 +26,7 @@
 #include "SampleTable.h"
 #include "SignalGenerator.h"
 #include "StreamedSamples.h"
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {
@@ -80,10 +81,8 @@ const std::string kDetails = std::string(
     "middle) and silence. All move between the two ends of --range (default -1:1).\n"
     "\n"
     "Files: the format follows the name unless --in-format/--format says otherwise:\n") +
-    (soundFilesSupported()
-         ? "    .wav      WAV; to read, anything libsndfile knows (AIFF, RF64, W64, AU, CAF, ...);\n"
-           "              written as mono 32-bit float, RF64 past 4 GiB\n"
-         : "    .wav      not in this build (it has no libsndfile): use .raw or .csv\n") +
+    "    .wav      WAV; to read, anything libsndfile knows (AIFF, RF64, W64, AU, CAF, ...);\n"
+    "              written as mono 32-bit float, RF64 past 4 GiB\n"
     "    .raw .f32 raw little-endian 32-bit floats\n"
     "    .csv      text; render writes \"sample,seconds,input,output\" rows; reading takes the\n"
     "              last field of each row (fields split by ';', else tab, else ','), skips a\n"
@@ -161,16 +160,9 @@ int wholeNumber(const std::string& text, std::string_view option, int low, int h
 }
 
 std::pair<float, float> parseRange(const std::string& text) {
-    const std::size_t colon = text.find(':', 1); // a leading '-' is a sign, never the separator
-    std::optional<float> low, high;
-    if (colon != std::string::npos) {
-        low = parseFloat(text.substr(0, colon));
-        high = parseFloat(text.substr(colon + 1));
-    }
-    if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high)) {
-        throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH; write it like --range -3:13");
-    }
-    return {*low, *high};
+    const auto range = parseFloatRange(text);
+    if (!range) throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH; write it like --range -3:13");
+    return *range;
 }
 
 struct BlockOptions {
@@ -343,7 +335,6 @@ RenderRequest readRequest(const ParsedArguments& parsed, std::istream& standardI
     if (request.outPath) {
         request.outFormat = parsed.value(kFormat) ? formatNamed(*parsed.value(kFormat), "--format")
                                                   : formatForOutput(*request.outPath);
-        requireSupported(request.outFormat, *request.outPath);
     }
     if (const auto inPath = parsed.value(kIn)) {
         const SampleFileFormat format =
@@ -376,11 +367,6 @@ RenderRequest readRequest(const ParsedArguments& parsed, std::istream& standardI
                          " samples the modules' clock counts; give a shorter --seconds");
     }
     return request;
-}
-
-std::string toUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 // Sound files need to seek to finish their header, which a pipe cannot: such an output is made
@@ -456,7 +442,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
             table.print(io.out);
             return static_cast<int>(kExitOk);
         }
-        JsonWriter json(io.document());
+        JsonWriter json(io.document().stream());
         json.beginObject();
         json.key("schemaVersion");
         json.value(kRenderSchemaVersion);
@@ -491,7 +477,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
             warnAboutChangesAfterTheEnd(plan, instance.pins(), renderer.run(*source, *writer, &progress), io.err);
             return static_cast<int>(kExitOk);
         }
-        AtomicFile spool(toUtf8(std::filesystem::temp_directory_path() / "modhost-standard-output.wav"));
+        AtomicFile spool(utf8FromPath(std::filesystem::temp_directory_path() / "modhost-standard-output.wav"));
         {
             const std::unique_ptr<SampleSink> writer =
                 makeSampleWriter(request.outFormat, spool.stream(), rate, spool.path());

@@ -24,46 +24,26 @@ std::optional<SampleFileFormat> formatForExtension(const std::string& extension)
     return std::nullopt;
 }
 
-std::string offeredFormats() {
-    return soundFilesSupported() ? "name it .wav, .raw (32-bit floats) or .csv"
-                                 : "name it .raw (32-bit floats) or .csv (this build has no WAV support)";
-}
+constexpr const char* kOfferedFormats = "name it .wav, .raw (32-bit floats) or .csv";
 } // namespace
-
-bool soundFilesSupported() {
-#ifdef MODHOST_HAVE_SNDFILE
-    return true;
-#else
-    return false;
-#endif
-}
 
 SampleFileFormat formatNamed(const std::string& name, const std::string& option) {
     if (const auto format = formatForExtension(name)) return *format;
     throw UsageError(option + " \"" + name + "\" is not a format modhost knows; write " + option +
-                     (soundFilesSupported() ? " wav, raw or csv" : " raw or csv (this build has no WAV support)"));
+                     " wav, raw or csv");
 }
 
 SampleFileFormat formatForInput(const std::string& path) {
     if (path == kStandardStream) return SampleFileFormat::Csv;
     if (const auto format = formatForExtension(lowerExtension(path))) return *format;
-    if (soundFilesSupported()) return SampleFileFormat::Sound;
-    throw UsageError("cannot tell the format of '" + path + "' from its name; " + offeredFormats() +
-                     ", or give --in-format");
+    return SampleFileFormat::Sound; // libsndfile's to recognise
 }
 
 SampleFileFormat formatForOutput(const std::string& path) {
     if (path == kStandardStream) return SampleFileFormat::Csv;
     if (const auto format = formatForExtension(lowerExtension(path))) return *format;
-    throw UsageError("cannot tell which format to write to '" + path + "' from its name; " + offeredFormats() +
+    throw UsageError("cannot tell which format to write to '" + path + "' from its name; " + kOfferedFormats +
                      ", or give --format");
-}
-
-void requireSupported(SampleFileFormat format, const std::string& path) {
-    if (format == SampleFileFormat::Sound && !soundFilesSupported()) {
-        throw UsageError("this modhost was built without libsndfile, so it cannot handle '" + path +
-                         "' as WAV; use raw 32-bit floats (.raw) or CSV (.csv), or the Linux build");
-    }
 }
 
 } // namespace host

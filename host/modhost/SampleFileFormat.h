@@ -20,9 +20,6 @@ inline constexpr std::string_view kStandardStream = "-";
 // What text from an editor on Windows may start with; read past, never as data.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// True when this modhost was built with libsndfile.
-bool soundFilesSupported();
-
 // "wav", "raw" or "csv" as given to --format / --in-format. Throws UsageError.
 SampleFileFormat formatNamed(const std::string& name, const std::string& option);
 
@@ -31,8 +28,5 @@ SampleFileFormat formatNamed(const std::string& name, const std::string& option)
 // otherwise; to write, they are refused. "-" (a pipe has no name) is CSV. Throws UsageError.
 SampleFileFormat formatForInput(const std::string& path);
 SampleFileFormat formatForOutput(const std::string& path);
-
-// Throws UsageError when `format` is Sound and this build has no libsndfile.
-void requireSupported(SampleFileFormat format, const std::string& path);
 
 } // namespace host

@@ -1,52 +1,32 @@
 #include "SampleFileReader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string_view>
 #include <system_error>
 
-#include "AtomicFile.h"
-#include "host/loader/HostError.h"
-#include "NumberText.h"
-#include "UsageError.h"
-
-#ifdef MODHOST_HAVE_SNDFILE
 #include <sndfile.h>
 
+#include "AtomicFile.h"
+#include "SoundFileHeader.h"
 #include "SoundStreamIo.h"
-#endif
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "UsageError.h"
+#include "host/base/FilePath.h"
+#include "host/base/NumberText.h"
+#include "host/base/Platform.h"
+#include "host/loader/HostError.h"
 
 namespace host {
 namespace {
 constexpr std::size_t kRawSampleBytes = 4;
 
-std::filesystem::path fromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string toUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 bool isStandardInput(const std::string& path) { return path == kStandardStream; }
 
-// Windows opens standard input in text mode, which would turn CR LF into LF and stop at the
-// byte 0x1A: floats and sound files need every byte.
+// Floats and sound files need every byte of the process's standard input.
 void readBytesAsTheyAre(std::istream& in) {
-#ifdef _WIN32
-    if (&in == &std::cin) _setmode(_fileno(stdin), _O_BINARY);
-#else
-    (void)in;
-#endif
+    if (&in == &std::cin) readStandardInputAsBytes();
 }
 
 // How messages name the input.
@@ -64,7 +44,7 @@ HostError noSamples(const std::string& path) {
 
 void requireReadableFile(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path file = fromUtf8(path);
+    const std::filesystem::path file = pathFromUtf8(path);
     if (std::filesystem::is_directory(file, error)) {
         throw HostError("cannot read " + inputName(path) + ": it is a folder; give an audio file");
     }
@@ -76,11 +56,11 @@ void requireReadableFile(const std::string& path) {
 // A named pipe or a device has no length to read ahead of time.
 bool isRegularFile(const std::string& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(fromUtf8(path), error);
+    return std::filesystem::is_regular_file(pathFromUtf8(path), error);
 }
 
 std::unique_ptr<std::ifstream> openBinary(const std::string& path) {
-    auto in = std::make_unique<std::ifstream>(fromUtf8(path), std::ios::binary);
+    auto in = std::make_unique<std::ifstream>(pathFromUtf8(path), std::ios::binary);
     if (!*in) throw HostError("cannot read " + inputName(path) + ": the file cannot be opened; check its permissions");
     return in;
 }
@@ -209,25 +189,17 @@ std::int64_t countCsvSamples(const std::string& path) {
 
 // --- sound files through libsndfile -------------------------------------------------------
 
-#ifdef MODHOST_HAVE_SNDFILE
 constexpr sf_count_t kFramesPerRead = 4096;
 
-// libsndfile trims a data size that runs past the end of the file and says so in its log; the
-// lines for WAV, AIFF and AU.
-bool headerPromisedMore(SNDFILE* file) {
-    std::string log(16384, '\0');
-    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-    log.resize(std::strlen(log.c_str()));
-    std::size_t start = 0;
-    while (start < log.size()) {
-        std::size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        const std::string_view entry = trimmedBlanks(std::string_view(log).substr(start, end - start));
-        const bool dataSize = entry.starts_with("data :") || entry.starts_with("SSND :") || entry.starts_with("Data Size");
-        if (dataSize && entry.find("(should be") != std::string_view::npos) return true;
-        start = end + 1;
-    }
-    return false;
+// The header promises sample data past the end of the file (libsndfile then reads what there is).
+bool headerPromisesMore(std::istream& file) {
+    const std::optional<std::uint64_t> dataEnd = declaredSampleDataEnd(file);
+    if (!dataEnd) return false;
+    file.seekg(0, std::ios::end);
+    const auto length = static_cast<std::uint64_t>(file.tellg());
+    file.clear();
+    file.seekg(0);
+    return *dataEnd > length;
 }
 
 // Formats libsndfile reads only through external codecs, which modhost.exe's libsndfile is built
@@ -267,29 +239,20 @@ class SoundReader : public SampleFileReader {
 public:
     // Reads the file at `path`, or, with `spooled`, the copy of standard input kept there.
     SoundReader(const std::string& name, int channel, std::unique_ptr<AtomicFile> spooled) : path(name), spool(std::move(spooled)) {
+        if (!spool) {
+            opened = std::make_unique<std::fstream>(pathFromUtf8(path), std::ios::in | std::ios::binary);
+            if (!*opened) throw HostError("cannot read " + inputName(path) + ": the file cannot be opened; check its permissions");
+        }
+        std::iostream& bytes = spool ? spool->stream() : *opened;
         unsigned char head[4] = {};
-        std::size_t headSize = 0;
-        if (spool) {
-            spool->stream().read(reinterpret_cast<char*>(head), sizeof head);
-            headSize = static_cast<std::size_t>(spool->stream().gcount());
-            spool->stream().clear();
-            spool->stream().seekg(0);
-        } else {
-            const std::unique_ptr<std::ifstream> start = openBinary(path);
-            start->read(reinterpret_cast<char*>(head), sizeof head);
-            headSize = static_cast<std::size_t>(start->gcount());
-        }
+        bytes.read(reinterpret_cast<char*>(head), sizeof head);
+        const auto headSize = static_cast<std::size_t>(bytes.gcount());
+        bytes.clear();
+        bytes.seekg(0);
         if (const char* codec = codecFormatName(std::span<const unsigned char>(head, headSize))) throw codecFormat(path, codec);
+        const bool cutShort = headerPromisesMore(bytes);
         SF_INFO info{};
-        if (spool) {
-            file.reset(sf_open_virtual(const_cast<SF_VIRTUAL_IO*>(&soundStreamIo()), SFM_READ, &info, &spool->stream()));
-        } else {
-#ifdef _WIN32
-            file.reset(sf_wchar_open(fromUtf8(path).c_str(), SFM_READ, &info));
-#else
-            file.reset(sf_open(path.c_str(), SFM_READ, &info));
-#endif
-        }
+        file.reset(sf_open_virtual(const_cast<SF_VIRTUAL_IO*>(&soundStreamIo()), SFM_READ, &info, &bytes));
         if (file == nullptr) {
             throw notAudio(path, "libsndfile says \"" + soundFileError(nullptr) + "\"",
                            "give a WAV, AIFF or other sound file, raw 32-bit floats (.raw) or CSV (.csv)");
@@ -309,7 +272,7 @@ public:
             fileInfo.notes.push_back(inputName(path) + " has " + std::to_string(channels) + " channels; using channel " +
                                      std::to_string(channel) + " (give --channel N for another)");
         }
-        if (headerPromisedMore(file.get())) {
+        if (cutShort) {
             fileInfo.notes.push_back(inputName(path) + " is cut short: its header promises more samples than it holds; "
                                      "using the " + std::to_string(info.frames) + " there are");
         }
@@ -330,7 +293,8 @@ public:
 
 private:
     std::string path;
-    std::unique_ptr<AtomicFile> spool; // before the file, which reads from it
+    std::unique_ptr<AtomicFile> spool; // or, for a named file, `opened`; before `file`, which reads from them
+    std::unique_ptr<std::fstream> opened;
     std::unique_ptr<SNDFILE, SoundFileCloser> file;
     int channels = 1;
     std::size_t offset = 0;
@@ -340,36 +304,29 @@ private:
 // Standard input kept in a temporary file (removed with the reader), for libsndfile to seek in.
 std::unique_ptr<AtomicFile> spoolStandardInput(std::istream& in) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    auto spool = std::make_unique<AtomicFile>(toUtf8(folder / "modhost-standard-input"));
+    auto spool = std::make_unique<AtomicFile>(utf8FromPath(folder / "modhost-standard-input"));
     std::vector<char> buffer(1 << 16);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         spool->stream().write(buffer.data(), in.gcount());
     }
     if (!spool->stream().good()) {
-        throw HostError("cannot keep standard input in a temporary file in " + toUtf8(folder) +
+        throw HostError("cannot keep standard input in a temporary file in " + utf8FromPath(folder) +
                         " (is the disk full?); free some space there or give --in a file");
     }
     spool->stream().seekg(0);
     spool->stream().seekp(0);
     return spool;
 }
-#endif
 
-std::unique_ptr<SampleFileReader> openSound([[maybe_unused]] const std::string& path, [[maybe_unused]] int channel,
-                                            [[maybe_unused]] std::istream& standardInput) {
-#ifdef MODHOST_HAVE_SNDFILE
+std::unique_ptr<SampleFileReader> openSound(const std::string& path, int channel, std::istream& standardInput) {
     return std::make_unique<SoundReader>(path, channel,
                                          isStandardInput(path) ? spoolStandardInput(standardInput) : nullptr);
-#else
-    return nullptr; // refused by requireSupported
-#endif
 }
 } // namespace
 
 std::unique_ptr<SampleFileReader> openSampleFile(const std::string& path, SampleFileFormat format, int channel,
                                                  std::istream& standardInput) {
-    requireSupported(format, path);
     const bool fromStandardInput = isStandardInput(path);
     if (fromStandardInput) readBytesAsTheyAre(standardInput);
     else requireReadableFile(path);
@@ -387,7 +344,7 @@ std::unique_ptr<SampleFileReader> openSampleFile(const std::string& path, Sample
         auto reader = std::make_unique<RawReader>(in, path, std::move(file));
         if (measurable) {
             std::error_code error;
-            const std::uintmax_t bytes = std::filesystem::file_size(fromUtf8(path), error);
+            const std::uintmax_t bytes = std::filesystem::file_size(pathFromUtf8(path), error);
             if (!error) reader->measure(bytes);
         }
         return reader;

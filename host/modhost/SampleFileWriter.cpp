@@ -5,13 +5,11 @@
 #include <ostream>
 
 #include "host/loader/HostError.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 
-#ifdef MODHOST_HAVE_SNDFILE
 #include <sndfile.h>
 
 #include "SoundStreamIo.h"
-#endif
 
 namespace host {
 namespace {
@@ -66,7 +64,6 @@ private:
     std::string path;
 };
 
-#ifdef MODHOST_HAVE_SNDFILE
 class WavWriter : public SampleSink {
 public:
     WavWriter(std::iostream& stream, double sampleRate, const std::string& path) : target(path) {
@@ -103,18 +100,6 @@ private:
     SNDFILE* file = nullptr;
     std::string target;
 };
-#endif
-
-std::unique_ptr<SampleSink> makeWavWriter(std::iostream& file, double sampleRate, const std::string& path) {
-    requireSupported(SampleFileFormat::Sound, path);
-#ifdef MODHOST_HAVE_SNDFILE
-    return std::make_unique<WavWriter>(file, sampleRate, path);
-#else
-    (void)file;
-    (void)sampleRate;
-    return nullptr;
-#endif
-}
 } // namespace
 
 std::unique_ptr<SampleSink> makeCsvWriter(std::ostream& out, double sampleRate, const std::string& path) {
@@ -132,7 +117,7 @@ std::unique_ptr<SampleSink> makeSampleWriter(SampleFileFormat format, std::iostr
     switch (format) {
     case SampleFileFormat::Csv: return makeCsvWriter(file, sampleRate, path);
     case SampleFileFormat::Raw: return std::make_unique<RawWriter>(file, path);
-    case SampleFileFormat::Sound: return makeWavWriter(file, sampleRate, path);
+    case SampleFileFormat::Sound: return std::make_unique<WavWriter>(file, sampleRate, path);
     }
     return nullptr;
 }

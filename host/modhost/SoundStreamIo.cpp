@@ -1,6 +1,5 @@
 #include "SoundStreamIo.h"
 
-#ifdef MODHOST_HAVE_SNDFILE
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -66,4 +65,3 @@ std::string soundFileError(SNDFILE* file) {
 }
 
 } // namespace host
-#endif

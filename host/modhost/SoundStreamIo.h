@@ -1,9 +1,8 @@
 // libsndfile's virtual I/O over a seekable C++ stream, so that the sound files render writes
 // (and standard input spooled for reading) live in an AtomicFile, which decides where the
-// bytes land and removes them when the job fails. Only in builds with libsndfile.
+// bytes land and removes them when the job fails.
 #pragma once
 
-#ifdef MODHOST_HAVE_SNDFILE
 #include <iosfwd>
 #include <string>
 
@@ -20,4 +19,3 @@ const SF_VIRTUAL_IO& soundStreamIo();
 std::string soundFileError(SNDFILE* file);
 
 } // namespace host
-#endif

@@ -5,49 +5,11 @@
 #include <iostream>
 #include <streambuf>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "host/base/Platform.h"
 
 namespace host {
 namespace {
-constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
-
-// A private copy of descriptor 1 for modhost; descriptor 1 itself then goes to standard error.
-int keepStandardOutput() {
-#ifdef _WIN32
-    const int kept = ::_dup(kStandardOutput);
-    if (kept >= 0) ::_setmode(kept, _O_BINARY); // sample data and JSON go out byte for byte
-    ::_dup2(kStandardError, kStandardOutput);
-    ::SetStdHandle(STD_OUTPUT_HANDLE, ::GetStdHandle(STD_ERROR_HANDLE));
-#else
-    const int kept = ::fcntl(kStandardOutput, F_DUPFD_CLOEXEC, 3);
-    ::dup2(kStandardError, kStandardOutput);
-#endif
-    return kept;
-}
-
-bool isTerminal(int fd) {
-#ifdef _WIN32
-    return fd >= 0 && ::_isatty(fd) != 0;
-#else
-    return fd >= 0 && ::isatty(fd) != 0;
-#endif
-}
-
-long writeSome(int fd, const char* data, std::size_t size) {
-#ifdef _WIN32
-    return ::_write(fd, data, static_cast<unsigned>(size));
-#else
-    return static_cast<long>(::write(fd, data, size));
-#endif
-}
 } // namespace
 
 class StandardStreams::OutputBuffer : public std::streambuf {
@@ -91,7 +53,7 @@ private:
         const char* next = space;
         const char* end = lineByLine ? space + pending : pptr();
         while (next < end && failure == 0) {
-            const long written = writeSome(fd, next, static_cast<std::size_t>(end - next));
+            const long written = writeToDescriptor(fd, next, static_cast<std::size_t>(end - next));
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
                 failure = written < 0 ? errno : EIO;
@@ -111,7 +73,7 @@ private:
 };
 
 StandardStreams::StandardStreams()
-    : outputBuffer(std::make_unique<OutputBuffer>(keepStandardOutput())), output(outputBuffer.get()),
+    : outputBuffer(std::make_unique<OutputBuffer>(takeOverStandardOutput())), output(outputBuffer.get()),
       safeOutputBuffer(outputBuffer.get()), safeOutput(&safeOutputBuffer), safeErrorBuffer(std::cerr.rdbuf()),
       safeError(&safeErrorBuffer),
       streams{std::cin, safeOutput, safeError, isTerminal(kStandardError), &output} {
@@ -120,11 +82,7 @@ StandardStreams::StandardStreams()
 
 StandardStreams::~StandardStreams() {
     finish();
-#ifdef _WIN32
-    if (outputBuffer->descriptor() >= 0) ::_close(outputBuffer->descriptor());
-#else
-    if (outputBuffer->descriptor() >= 0) ::close(outputBuffer->descriptor());
-#endif
+    if (outputBuffer->descriptor() >= 0) closeDescriptor(outputBuffer->descriptor());
 }
 
 std::optional<std::string> StandardStreams::finish() {

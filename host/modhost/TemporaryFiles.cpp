@@ -3,11 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "host/base/Platform.h"
 
 namespace host {
 namespace {
@@ -44,12 +40,7 @@ void forgetTemporaryFile(int slot) noexcept {
 
 void removeAllTemporaryFiles() noexcept {
     for (Slot& slot : slots) {
-        if (!slot.ready.load()) continue;
-#ifdef _WIN32
-        ::DeleteFileW(slot.path);
-#else
-        ::unlink(slot.path);
-#endif
+        if (slot.ready.load()) removeFileFromHandler(slot.path);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "TerminalSafeBuffer.h"
 
-#include "host/loader/SafeText.h"
+#include <algorithm>
+
+#include "host/base/SafeText.h"
+#include "host/base/Utf8.h"
 
 namespace host {
 namespace {
@@ -14,7 +17,7 @@ std::size_t unfinishedTail(const std::string& text) {
     for (std::size_t i = 1; i <= back; ++i) {
         const auto byte = static_cast<unsigned char>(text[text.size() - i]);
         if ((byte & 0xC0) == 0x80) continue; // continuation byte: look further back
-        const std::size_t wanted = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+        const std::size_t wanted = std::max<std::size_t>(utf8SequenceLength(byte), 1); // a bad byte waits for nothing
         return wanted > i ? text.size() - i : text.size();
     }
     return text.size();

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "ListTextAnswer.h"
+#include "PinNames.h"
 #include "host/loader/HostError.h"
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace host {
 namespace {
@@ -14,19 +15,8 @@ const char kNoText[] = "";
 // What one call into an object may queue; past it the object is changing pins in a loop.
 constexpr std::size_t kPendingCapacity = ModuleInstance::kMaxChangesPerCall;
 
-const char* typeName(PinDataType type) {
-    switch (type) {
-    case PinDataType::List: return "a list value";
-    case PinDataType::Boolean: return "a boolean";
-    case PinDataType::Audio: return "audio";
-    case PinDataType::Float: return "a float";
-    case PinDataType::Integer: return "an integer";
-    }
-    return "a value of an unknown type";
-}
-
 HostError wrongType(const PinInfo& pin, const char* setter) {
-    return HostError(pinLabel(pin) + " holds " + typeName(pin.dataType) + ", so " + setter +
+    return HostError(pinLabel(pin) + " holds " + dataTypeValue(pin.dataType) + ", so " + setter +
                      " cannot set it; use the setter for its type");
 }
 } // namespace

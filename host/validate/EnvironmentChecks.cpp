@@ -10,26 +10,14 @@
 #include "FloatEnvironment.h"
 #include "GatedSession.h"
 #include "ShiftedStackCall.h"
+#include "host/base/FilePath.h"
+#include "host/base/Platform.h"
 #include "host/loader/HostError.h"
 #include "host/loader/SharedLibrary.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace host::checks {
 namespace {
 constexpr int kStackShifts[] = {4, 8, 12};
-
-std::string processNumber() {
-#if defined(_WIN32)
-    return std::to_string(GetCurrentProcessId());
-#else
-    return std::to_string(getpid());
-#endif
-}
 
 // The environment after loading a copy of the library, started from `start`: the process
 // holds the library itself between checks, so only a copy under another name runs its
@@ -37,13 +25,14 @@ std::string processNumber() {
 std::optional<FloatEnvironment> environmentAfterLoading(const std::string& path, const FloatEnvironment& start) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path copy = fs::temp_directory_path(error) /
-                          ("modhost-float-state-" + processNumber() + fs::path(path).extension().string());
-    if (error || !fs::copy_file(path, copy, fs::copy_options::overwrite_existing, error)) return std::nullopt;
+    const fs::path original = pathFromUtf8(path);
+    fs::path copy = fs::temp_directory_path(error) / ("modhost-float-state-" + std::to_string(currentProcessId()));
+    copy += original.extension();
+    if (error || !fs::copy_file(original, copy, fs::copy_options::overwrite_existing, error)) return std::nullopt;
     std::optional<FloatEnvironment> loaded;
     try {
         setFloatEnvironment(start);
-        const SharedLibrary library(copy.string());
+        const SharedLibrary library(utf8FromPath(copy));
         loaded = currentFloatEnvironment();
     } catch (const HostError&) {
         // the library itself is loaded below, and says why it does not load

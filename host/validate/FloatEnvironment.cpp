@@ -3,12 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define MODHOST_X86_FLOAT_ENVIRONMENT 1
-#else
-#define MODHOST_X86_FLOAT_ENVIRONMENT 0
-#endif
+#include "host/base/FloatRegisters.h"
+#include "host/base/Platform.h"
 
 namespace host {
 namespace {
@@ -69,48 +65,29 @@ std::string x87Change(std::uint16_t was, std::uint16_t now) {
 }
 } // namespace
 
-bool floatEnvironmentAvailable() { return MODHOST_X86_FLOAT_ENVIRONMENT != 0; }
+bool floatEnvironmentAvailable() { return kFloatRegistersAvailable; }
 
 FloatEnvironment currentFloatEnvironment() {
-    FloatEnvironment environment;
-#if MODHOST_X86_FLOAT_ENVIRONMENT
-    environment.mxcsr = _mm_getcsr() & ~kStickyFlags;
-    std::uint16_t control = 0;
-    asm volatile("fnstcw %0" : "=m"(control));
-    environment.x87Control = control;
-#endif
-    return environment;
+    const FloatRegisters registers = readFloatRegisters();
+    return {registers.mxcsr & ~kStickyFlags, registers.x87Control};
 }
 
 void setFloatEnvironment(const FloatEnvironment& environment) {
-#if MODHOST_X86_FLOAT_ENVIRONMENT
-    _mm_setcsr(environment.mxcsr & ~kStickyFlags);
-    const std::uint16_t control = environment.x87Control;
-    asm volatile("fldcw %0" : : "m"(control));
-#else
-    (void)environment;
-#endif
+    writeFloatRegisters({environment.mxcsr & ~kStickyFlags, environment.x87Control});
 }
 
 FloatEnvironment platformDefaultEnvironment() {
-#if defined(_WIN32)
-    return {kSseExceptionMasks, static_cast<std::uint16_t>(0x0040u | kX87Precision53 | kX87ExceptionMasks)};
-#else
-    return {kSseExceptionMasks, static_cast<std::uint16_t>(0x0040u | kX87Precision64 | kX87ExceptionMasks)};
-#endif
+    return {kSseExceptionMasks, static_cast<std::uint16_t>(0x0040u | kStartingX87Precision | kX87ExceptionMasks)};
 }
 
 bool changesOnlyToDefaults(const FloatEnvironment& before, const FloatEnvironment& after) {
     const FloatEnvironment standard = platformDefaultEnvironment();
     if (after.mxcsr != before.mxcsr && after.mxcsr != standard.mxcsr) return false;
     if (after.x87Control == before.x87Control) return true;
-#if defined(_WIN32)
+    if (!kX87PrecisionVariesByRuntime) return after.x87Control == standard.x87Control;
     const unsigned precision = after.x87Control & kX87Precision;
     if (precision != kX87Precision53 && precision != kX87Precision64) return false;
     return (after.x87Control & ~kX87Precision) == (standard.x87Control & ~kX87Precision);
-#else
-    return after.x87Control == standard.x87Control;
-#endif
 }
 
 FloatEnvironment audioHostEnvironment() {

@@ -18,11 +18,8 @@
 
 // A module calls the host back with the stack as it was given: host code entered from a
 // module realigns it first, so only the module's own code runs misaligned under the stack check.
-#if defined(__i386__)
+// Both builds are x86, where the attribute exists (on x86-64 the stack is aligned already).
 #define HOST_ENTRY_REALIGNS __attribute__((force_align_arg_pointer))
-#else
-#define HOST_ENTRY_REALIGNS
-#endif
 
 namespace host {
 namespace {

@@ -10,6 +10,8 @@ namespace host {
 // True when the library at `utf8Path` is still loaded in this process (dlopen with
 // RTLD_NOLOAD, or GetModuleHandleW, neither of which loads it).
 bool libraryStillLoaded(const std::string& utf8Path);
+// Why the system may keep a library mapped after the host let go of it, for a note.
+extern const char* const kWhyLibraryStaysLoaded;
 
 // The threads this process has now, the calling one included; -1 when the system does not say.
 int threadsInProcess();

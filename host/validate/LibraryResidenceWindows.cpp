@@ -2,9 +2,11 @@
 #include <tlhelp32.h>
 
 #include "LibraryResidence.h"
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace host {
+
+const char* const kWhyLibraryStaysLoaded = "FreeLibrary left it loaded: it holds a reference to itself";
 
 bool libraryStillLoaded(const std::string& utf8Path) {
     const std::u16string wide = utf8ToUtf16(utf8Path);

@@ -1,11 +1,5 @@
 #include "RealtimeGuard.h"
 
-#include "host/runtime/RealtimeSection.h"
-
-#if MODHOST_REALTIME_INTERPOSE
-#include "RealtimeWatch.h"
-#endif
-
 namespace host {
 namespace {
 constexpr const char* kCallNames[kGuardedCallKinds] = {
@@ -13,18 +7,6 @@ constexpr const char* kCallNames[kGuardedCallKinds] = {
     "free",      "operator new", "operator delete", "pthread_mutex_lock",
     "file open",
 };
-
-#if MODHOST_REALTIME_INTERPOSE
-bool switchWatching(bool watching) noexcept {
-    realtime_watch::ThreadState& s = realtime_watch::state;
-    const bool was = s.watching;
-    s.watching = watching;
-    return was;
-}
-
-// Installed with the program: every RealtimeSection the host opens reaches the guard.
-const bool installed = (realtimeWatchSwitch = &switchWatching, true);
-#endif
 } // namespace
 
 std::uint32_t RealtimeTally::total() const {
@@ -45,39 +27,4 @@ std::string RealtimeTally::describe() const {
     return text;
 }
 
-namespace realtime_guard {
-
-#if MODHOST_REALTIME_INTERPOSE
-bool available() { return installed && realtime_watch::interposing(); }
-
-void reset() noexcept {
-    realtime_watch::ThreadState& s = realtime_watch::state;
-    for (std::uint32_t& count : s.calls) count = 0;
-}
-
-RealtimeTally tally() noexcept {
-    RealtimeTally result;
-    for (int kind = 0; kind < kGuardedCallKinds; ++kind) {
-        result.calls[static_cast<std::size_t>(kind)] = realtime_watch::state.calls[kind];
-    }
-    return result;
-}
-const char* unavailableReason() {
-    return available() ? ""
-                       : "the program's malloc is not the one the modules call, so nothing would be counted";
-}
-#else
-bool available() { return false; }
-const char* unavailableReason() {
-#if defined(_WIN32)
-    return "heap, lock and file calls are watched by interposition, which is native-only";
-#else
-    return "heap, lock and file calls are not watched in sanitizer builds";
-#endif
-}
-void reset() noexcept {}
-RealtimeTally tally() noexcept { return {}; }
-#endif
-
-} // namespace realtime_guard
 } // namespace host

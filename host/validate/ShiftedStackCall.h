@@ -1,5 +1,6 @@
 // Calls a cdecl function with the stack misaligned on purpose, as a host built by another
 // compiler may call a module on 32-bit Windows, where the ABI promises only 4-byte alignment.
+// ShiftedStackCallI386.cpp or ShiftedStackCallNone.cpp, chosen by CMake.
 #pragma once
 
 #include <cstdint>

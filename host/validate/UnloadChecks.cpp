@@ -163,13 +163,8 @@ void unloadReload(CheckContext& context) {
              " output samples instead of " + std::to_string(first.outputBits.size()));
     }
 
-    std::string note = stillLoaded ? "the system keeps the library mapped after the host let go of it "
-#ifdef _WIN32
-                                     "(FreeLibrary left it loaded: it holds a reference to itself)"
-#else
-                                     "(dlclose left it: it has unique symbols or is marked nodelete)"
-#endif
-                                     ", and nothing of it runs"
+    std::string note = stillLoaded ? std::string("the system keeps the library mapped after the host let go of it (") +
+                                         kWhyLibraryStaysLoaded + "), and nothing of it runs"
                                    : "unloaded, and nothing of it ran on";
     note += "; loaded again, " + std::to_string(again.calls) + " calls gave " +
             (steady ? "the same bits" : "as many samples (bits not compared: two fresh objects already differ)") +

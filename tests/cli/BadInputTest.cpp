@@ -94,7 +94,6 @@ const BadInput kBadInputs[] = {
      "line 2 ends in \"plain words\", which is not a number"},
     {"EmptyCsv", &host::runRenderCommand, {"$R", "--in", "$T/empty.csv"}, kFailure, "it holds no samples"},
     {"FolderAsInput", &host::runRenderCommand, {"$R", "--in", "$T/", "--in-format", "raw"}, kFailure, "it is a folder"},
-#ifdef MODHOST_HAVE_SNDFILE
     {"TextAsWav", &host::runRenderCommand, {"$R", "--in", "$T/junk.wav"}, kFailure, "as audio: libsndfile says"},
     // modhost.exe's libsndfile has no codecs for these, so neither build reads them.
     {"Flac", &host::runRenderCommand, {"$R", "--in", "$T/tone.flac"}, kFailure,
@@ -105,11 +104,6 @@ const BadInput kBadInputs[] = {
      "tagged.mp3' as audio: it is an MP3 file, which modhost reads on neither of its builds; convert it to WAV"},
     {"Mp3Frames", &host::runRenderCommand, {"$R", "--in", "$T/frames.mp3"}, kFailure,
      "frames.mp3' as audio: it is an MP3 file, which modhost reads on neither of its builds; convert it to WAV"},
-#else
-    {"WavWithoutSndfile", &host::runRenderCommand, {"$R", "--in", "$T/junk.wav"}, kUsage, "built without libsndfile"},
-    {"UnknownInputEnding", &host::runRenderCommand, {"$R", "--in", "$T/notes.txt.gz"}, kUsage,
-     "cannot tell the format of"},
-#endif
     {"UnknownInputFormat", &host::runRenderCommand, {"$R", "--in", "$T/short.raw", "--in-format", "mp3"}, kUsage,
      "--in-format \"mp3\" is not a format modhost knows"},
     {"ChannelOfMonoFile", &host::runRenderCommand, {"$R", "--in", "$T/one.raw", "--channel", "2"}, kUsage,
@@ -219,14 +213,14 @@ protected:
         scratch.write("tagged.mp3", std::string("ID3\x04\0\0", 6) + std::string(16, '\0'));
         scratch.write("frames.mp3", std::string("\xff\xfb\x90\x64", 4) + std::string(413, '\0'));
         scratch.write("locked.csv", "kept\n");
-        std::filesystem::permissions(clitest::fromUtf8(scratch.path("locked.csv")),
+        std::filesystem::permissions(clitest::pathFromUtf8(scratch.path("locked.csv")),
                                      std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
         fixtures = scratch.names();
     }
     // Windows removes no read-only file.
     void TearDown() override {
         EXPECT_EQ(scratch.read("locked.csv"), "kept\n");
-        std::filesystem::permissions(clitest::fromUtf8(scratch.path("locked.csv")), std::filesystem::perms::owner_all);
+        std::filesystem::permissions(clitest::pathFromUtf8(scratch.path("locked.csv")), std::filesystem::perms::owner_all);
     }
 
     std::vector<std::string> expand(const std::vector<std::string>& arguments) const {

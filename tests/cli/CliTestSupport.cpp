@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/modhost/NumberText.h"
+#include "host/base/NumberText.h"
 
 namespace clitest {
 
@@ -24,18 +24,18 @@ ScratchFolder::~ScratchFolder() {
 }
 
 void ScratchFolder::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(folder / fromUtf8(name), std::ios::binary);
+    std::ofstream out(folder / pathFromUtf8(name), std::ios::binary);
     out << bytes;
 }
 
 std::string ScratchFolder::read(const std::string& name) const {
-    std::ifstream in(folder / fromUtf8(name), std::ios::binary);
+    std::ifstream in(folder / pathFromUtf8(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> ScratchFolder::names() const {
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(toUtf8(entry.path().filename()));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(utf8FromPath(entry.path().filename()));
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/FilePath.h"
 #include "host/modhost/CommandIo.h"
 
 namespace clitest {
@@ -49,14 +50,8 @@ inline std::vector<float> rawSamples(const std::string& bytes) {
     return samples;
 }
 
-inline std::filesystem::path fromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-inline std::string toUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using host::pathFromUtf8;
+using host::utf8FromPath;
 
 // A fresh folder per test, removed with everything in it afterwards.
 class ScratchFolder {
@@ -66,11 +61,11 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    std::string path(const std::string& name) const { return toUtf8(folder / fromUtf8(name)); }
-    std::string root() const { return toUtf8(folder); }
+    std::string path(const std::string& name) const { return utf8FromPath(folder / pathFromUtf8(name)); }
+    std::string root() const { return utf8FromPath(folder); }
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
-    bool exists(const std::string& name) const { return std::filesystem::exists(folder / fromUtf8(name)); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(folder / pathFromUtf8(name)); }
     // File names in the folder, sorted.
     std::vector<std::string> names() const;
 

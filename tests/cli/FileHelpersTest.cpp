@@ -66,7 +66,7 @@ struct OutputTarget {
     void (*verify)(const clitest::ScratchFolder&);
 };
 
-fs::path at(const clitest::ScratchFolder& scratch, const char* name) { return clitest::fromUtf8(scratch.path(name)); }
+fs::path at(const clitest::ScratchFolder& scratch, const char* name) { return clitest::pathFromUtf8(scratch.path(name)); }
 
 const OutputTarget kOutputTargets[] = {
     {"NewFile", [](const clitest::ScratchFolder&) {},
@@ -164,7 +164,7 @@ TEST(AtomicFile, RefusesAReadOnlyFileAndLeavesItAlone) {
     namespace fs = std::filesystem;
     const clitest::ScratchFolder scratch;
     scratch.write("kept", "old");
-    const fs::path kept = clitest::fromUtf8(scratch.path("kept"));
+    const fs::path kept = clitest::pathFromUtf8(scratch.path("kept"));
     fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
     try {
         host::AtomicFile file(scratch.path("kept"));
@@ -187,6 +187,22 @@ TEST(AtomicFile, NamesOfStandardOutput) {
     }
 #endif
     for (const char* name : {"", "--", "./-", "/dev/stderr", "stdout"}) EXPECT_FALSE(host::namesStandardOutput(name)) << name;
+}
+
+// UTF-8 names reach the file system whole on both builds, and come back as they went.
+TEST(FilePath, Utf8NamesRoundTripAndJoin) {
+    namespace fs = std::filesystem;
+    clitest::ScratchFolder scratch;
+    const std::string name = "Eingang \xC3\xBC \xE2\x9C\x93 \xF0\x9F\x8E\xB5.csv";
+    scratch.write(name, "1\n");
+    const std::string joined = host::joinPath(scratch.root(), name);
+    EXPECT_TRUE(fs::is_regular_file(host::pathFromUtf8(joined))) << joined;
+    EXPECT_EQ(host::utf8FromPath(host::pathFromUtf8(joined)), joined);
+    EXPECT_EQ(host::utf8FromPath(host::pathFromUtf8(joined).filename()), name);
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    EXPECT_EQ(host::joinPath("", "a"), "a");
+    EXPECT_EQ(host::joinPath("dir/", "a"), "dir/a");
+    EXPECT_EQ(host::joinPath("dir", "a"), "dir" + separator + "a");
 }
 
 TEST(SampleFiles, CsvAndRawKeepEveryBit) {
@@ -220,12 +236,8 @@ TEST(SampleFiles, FormatFollowsTheName) {
     EXPECT_EQ(host::formatForOutput("dir.wav/a.f32"), host::SampleFileFormat::Raw);
     EXPECT_EQ(host::formatForOutput("a.wave"), host::SampleFileFormat::Sound);
     EXPECT_THROW(host::formatForOutput("a"), host::HostError);
-    // Other endings are libsndfile's to recognise, where there is one.
-    if (host::soundFilesSupported()) {
-        EXPECT_EQ(host::formatForInput("take.aiff"), host::SampleFileFormat::Sound);
-    } else {
-        EXPECT_THROW(host::formatForInput("take.aiff"), host::HostError);
-    }
+    // Other endings are libsndfile's to recognise.
+    EXPECT_EQ(host::formatForInput("take.aiff"), host::SampleFileFormat::Sound);
 }
 
 // --- signals ------------------------------------------------------------------------------

@@ -90,7 +90,7 @@ TEST_P(JsonOutputs, ParseAndCarryEveryTextByteForByte) {
             arguments.push_back(argument);
             continue;
         }
-        std::filesystem::copy_file(clitest::fromUtf8(c.arguments[1]), clitest::fromUtf8(scratch.path(kOddName)));
+        std::filesystem::copy_file(clitest::pathFromUtf8(c.arguments[1]), clitest::pathFromUtf8(scratch.path(kOddName)));
         arguments[1] = scratch.path(kOddName);
     }
     const clitest::ProgramRun run = clitest::runModhost(arguments);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "host/loader/Platform.h"
+#include "host/base/Platform.h"
+#include "host/base/FilePath.h"
 #include "host/validate/ChildProcess.h"
 
 namespace clitest {
@@ -21,7 +22,7 @@ struct ProgramRun {
 inline std::string modhostProgram() { return host::joinPath(host::executableDirectory(), MODHOST_PROGRAM); }
 
 inline std::string readAll(const std::string& path) {
-    std::ifstream in(fromUtf8(path), std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

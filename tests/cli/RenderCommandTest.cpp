@@ -60,7 +60,6 @@ TEST_F(RenderCommand, GivesTheDocumentedValuesThroughRawFloats) {
     for (std::size_t i = 0; i < kOutputs.size(); ++i) EXPECT_EQ(bits(outputs[i]), bits(kOutputs[i])) << i;
 }
 
-#ifdef MODHOST_HAVE_SNDFILE
 TEST_F(RenderCommand, WritesFloatWavThatReadsBackBitForBit) {
     scratch.write("in.raw", rawBytes(kInputs));
     const auto result = render({"--in", scratch.path("in.raw"), "--out", scratch.path("out.wav"), "--rate", "48000"});
@@ -74,7 +73,6 @@ TEST_F(RenderCommand, WritesFloatWavThatReadsBackBitForBit) {
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_NE(again.out.find("\n1,2.08333333e-05,"), std::string::npos) << again.out; // 1 / 48000 s
 }
-#endif
 
 // Index of the first sample whose output differs from sample 0's.
 std::size_t firstChange(const std::vector<float>& outputs) {
@@ -189,11 +187,7 @@ TEST(RenderHelp, SaysWhichFileFormatsThisBuildOffers) {
     const auto result = run(&host::runRenderCommand, {"--help"});
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.out.rfind("usage: modhost render LIBRARY", 0), 0u);
-#ifdef MODHOST_HAVE_SNDFILE
     EXPECT_NE(result.out.find("mono 32-bit float"), std::string::npos);
-#else
-    EXPECT_NE(result.out.find("not in this build (it has no libsndfile)"), std::string::npos);
-#endif
 }
 
 } // namespace

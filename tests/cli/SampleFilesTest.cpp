@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -50,6 +51,53 @@ std::string floatWav(int channels, int rate, const std::vector<float>& interleav
     wav += "fmt " + littleEndian(16, 4) + littleEndian(3, 2) + littleEndian(channels, 2) + littleEndian(rate, 4) +
            littleEndian(rate * frameBytes, 4) + littleEndian(frameBytes, 2) + littleEndian(32, 2);
     wav += "data" + littleEndian(declaredBytes, 4) + rawBytes(interleaved);
+    return wav;
+}
+
+std::string bigEndian(std::uint64_t value, int bytes) {
+    std::string text = littleEndian(value, bytes);
+    return std::string(text.rbegin(), text.rend());
+}
+
+enum class Aiff { Plain, Compressed };
+
+// A mono AIFF (or AIFC, uncompressed) of 16-bit samples at 8000 Hz; COMM and SSND announce
+// `declaredFrames`.
+std::string pcm16Aiff(const std::vector<std::int16_t>& samples, std::size_t declaredFrames, Aiff kind = Aiff::Plain) {
+    const std::size_t declaredBytes = 2 * declaredFrames;
+    const std::string rate8000("\x40\x0B\xFA\x00\x00\x00\x00\x00\x00\x00", 10); // 80-bit extended
+    std::string common = bigEndian(1, 2) + bigEndian(declaredFrames, 4) + bigEndian(16, 2) + rate8000;
+    std::string chunks;
+    if (kind == Aiff::Compressed) {
+        chunks += "FVER" + bigEndian(4, 4) + bigEndian(0xA2805140u, 4);
+        common += "NONE" + std::string(2, '\0'); // and an empty compression name, padded
+    }
+    chunks += "COMM" + bigEndian(common.size(), 4) + common;
+    chunks += "SSND" + bigEndian(8 + declaredBytes, 4) + bigEndian(0, 4) + bigEndian(0, 4);
+    std::string aiff = "FORM" + bigEndian(4 + chunks.size() + declaredBytes, 4) +
+                       (kind == Aiff::Compressed ? "AIFC" : "AIFF") + chunks;
+    for (const std::int16_t sample : samples) aiff += bigEndian(static_cast<std::uint16_t>(sample), 2);
+    return aiff;
+}
+
+// A mono AU of big-endian 32-bit floats at 8000 Hz whose header announces `declaredFrames`.
+std::string floatAu(const std::vector<float>& samples, std::size_t declaredFrames) {
+    std::string au = ".snd" + bigEndian(24, 4) + bigEndian(4 * declaredFrames, 4) + bigEndian(6, 4) +
+                     bigEndian(8000, 4) + bigEndian(1, 4);
+    for (const float sample : samples) au += bigEndian(std::bit_cast<std::uint32_t>(sample), 4);
+    return au;
+}
+
+// An RF64 WAV of mono 32-bit floats at 8000 Hz: the 32-bit sizes say "see ds64", which
+// announces `declaredFrames`.
+std::string floatRf64(const std::vector<float>& samples, std::size_t declaredFrames) {
+    const std::size_t declaredBytes = 4 * declaredFrames;
+    std::string wav = "RF64" + littleEndian(0xFFFFFFFFu, 4) + "WAVE";
+    wav += "ds64" + littleEndian(28, 4) + littleEndian(4 + 36 + 24 + 8 + declaredBytes, 8) +
+           littleEndian(declaredBytes, 8) + littleEndian(declaredFrames, 8) + littleEndian(0, 4);
+    wav += "fmt " + littleEndian(16, 4) + littleEndian(3, 2) + littleEndian(1, 2) + littleEndian(8000, 4) +
+           littleEndian(8000 * 4, 4) + littleEndian(4, 2) + littleEndian(32, 2);
+    wav += "data" + littleEndian(0xFFFFFFFFu, 4) + rawBytes(samples);
     return wav;
 }
 
@@ -141,7 +189,6 @@ TEST(SampleFiles, RawFromStandardInputKeepsEveryBitAndRefusesAPartialFloat) {
     EXPECT_THROW(readAll(*nothing), host::HostError);
 }
 
-#ifdef MODHOST_HAVE_SNDFILE
 struct SoundCase {
     const char* name;
     std::string bytes;
@@ -183,7 +230,22 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"StereoChannelTwo", floatWav(2, 8000, {1, -1, 2, -2, 3, -3}, 3), 2, {-1, -2, -3},
                   "has 2 channels; using channel 2"},
         SoundCase{"CutShort", floatWav(1, 8000, {1, 2, 3, 4}, 1000), 1, {1, 2, 3, 4},
-                  "is cut short: its header promises more samples than it holds; using the 4 there are"}),
+                  "is cut short: its header promises more samples than it holds; using the 4 there are"},
+        // The header is read by modhost, not judged from libsndfile's log: each container.
+        SoundCase{"AiffWhole", pcm16Aiff({8192, -16384}, 2), 1, {0.25f, -0.5f}, ""},
+        SoundCase{"AiffCutShort", pcm16Aiff({8192, -16384, 4096}, 500), 1, {0.25f, -0.5f, 0.125f},
+                  "is cut short: its header promises more samples than it holds; using the 3 there are"},
+        SoundCase{"AifcWhole", pcm16Aiff({8192, -16384}, 2, Aiff::Compressed), 1, {0.25f, -0.5f}, ""},
+        SoundCase{"AifcCutShort", pcm16Aiff({8192, -16384}, 9, Aiff::Compressed), 1, {0.25f, -0.5f},
+                  "is cut short: its header promises more samples than it holds; using the 2 there are"},
+        SoundCase{"Rf64Whole", floatRf64({1, -2, 3}, 3), 1, {1, -2, 3}, ""},
+        SoundCase{"Rf64CutShort", floatRf64({1, -2, 3}, 70), 1, {1, -2, 3},
+                  "is cut short: its header promises more samples than it holds; using the 3 there are"},
+        SoundCase{"AuWhole", floatAu({1, -2}, 2), 1, {1, -2}, ""},
+        SoundCase{"AuCutShort", floatAu({1, -2, 3}, 64), 1, {1, -2, 3},
+                  "is cut short: its header promises more samples than it holds; using the 3 there are"},
+        SoundCase{"WavWithAChunkAfterItsData", floatWav(1, 8000, {1, 2}, 2) + "LIST" + littleEndian(4, 4) + "INFO", 1,
+                  {1, 2}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SampleFiles, AChannelTheFileDoesNotHaveIsAUsageError) {
@@ -276,7 +338,6 @@ TEST(SampleFiles, ASmallWavStaysAPlainRiffWav) {
     const host::LoadedSamples loaded = host::readSampleFile(scratch.path("small.wav"), host::SampleFileFormat::Sound, 1);
     expectSameBits(loaded.samples, samples, "read back");
 }
-#endif
 
 // --- writers that cannot write everything -------------------------------------------------
 
@@ -386,12 +447,8 @@ TEST_P(RenderThroughPipes, GivesTheDocumentedValues) {
 INSTANTIATE_TEST_SUITE_P(
     SampleFiles, RenderThroughPipes,
     ::testing::Values(PipeCase{"Raw", {"--in", "-", "--in-format", "raw"}, rawBytes(kInputs)},
-                      PipeCase{"CsvByDefault", {"--in", "-"}, "\xEF\xBB\xBF" "-3\r\n2.5\r\n5\r\n10\r\n12\r\n"}
-#ifdef MODHOST_HAVE_SNDFILE
-                      ,
-                      PipeCase{"Wav", {"--in", "-", "--in-format", "wav"}, floatWav(1, 8000, kInputs, 5)}
-#endif
-                      ),
+                      PipeCase{"CsvByDefault", {"--in", "-"}, "\xEF\xBB\xBF" "-3\r\n2.5\r\n5\r\n10\r\n12\r\n"},
+                      PipeCase{"Wav", {"--in", "-", "--in-format", "wav"}, floatWav(1, 8000, kInputs, 5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderThroughPipes, SecondsCutAPipeShortAndTheTableNeedsThem) {
@@ -419,7 +476,6 @@ TEST(RenderThroughPipes, ControlRateRunsToTheEndOfThePipe) {
               (std::vector<float>{10, 10, 10, 10, 20, 20, 20, 20, 30, 30}));
 }
 
-#ifdef MODHOST_HAVE_SNDFILE
 TEST(RenderThroughPipes, WavToStandardOutputIsWholeAndLeavesNothingBehind) {
     const auto result = render({"--in", "-", "--in-format", "raw", "--rate", "8000", "--out", "-", "--format", "wav"},
                                rawBytes(kInputs));
@@ -444,6 +500,5 @@ TEST(RenderThroughPipes, AStereoFileSaysWhichChannelItUsesAndANonAsciiNameIsFoun
         << result.err;
     expectSameBits(rawSamples(scratch.read("out.raw")), kOutputs, "channel 1");
 }
-#endif
 
 } // namespace

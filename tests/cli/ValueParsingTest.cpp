@@ -10,7 +10,7 @@
 #include "CliTestSupport.h"
 #include "host/modhost/ListItems.h"
 #include "host/runtime/ModuleInstance.h"
-#include "host/modhost/NumberText.h"
+#include "host/base/NumberText.h"
 #include "host/modhost/PinAssignment.h"
 #include "host/modhost/UsageError.h"
 
@@ -55,6 +55,38 @@ TEST(IntegerParsing, DecimalOrHexWithinSixtyFourBits) {
     EXPECT_FALSE(host::parseInteger("0x"));
     EXPECT_FALSE(host::parseInteger("-"));
 }
+
+struct RangeText {
+    const char* text;
+    bool valid;
+    double low;
+    double high;
+};
+
+class RangeParsing : public ::testing::TestWithParam<RangeText> {};
+
+// One reader for render's float --range and plot's double one: the same texts read the same.
+TEST_P(RangeParsing, TwoFiniteNumbersAroundTheFirstColonAfterASign) {
+    const RangeText& c = GetParam();
+    const auto floats = host::parseFloatRange(c.text);
+    const auto doubles = host::parseDoubleRange(c.text);
+    ASSERT_EQ(floats.has_value(), c.valid) << c.text;
+    ASSERT_EQ(doubles.has_value(), c.valid) << c.text;
+    if (!c.valid) return;
+    EXPECT_EQ(doubles->first, c.low);
+    EXPECT_EQ(doubles->second, c.high);
+    EXPECT_EQ(bits(floats->first), bits(static_cast<float>(c.low)));
+    EXPECT_EQ(bits(floats->second), bits(static_cast<float>(c.high)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RangeParsing,
+                         ::testing::Values(RangeText{"-3:13", true, -3, 13}, RangeText{" -1 : 1 ", true, -1, 1},
+                                           RangeText{"5:2", true, 5, 2}, // the order is the caller's to judge
+                                           RangeText{"-0x1p-2:0.5", true, -0.25, 0.5},
+                                           RangeText{":5", false, 0, 0}, RangeText{"5:", false, 0, 0},
+                                           RangeText{"1:2:3", false, 0, 0}, RangeText{"inf:1", false, 0, 0},
+                                           RangeText{"0:nan", false, 0, 0}, RangeText{"", false, 0, 0},
+                                           RangeText{"-3", false, 0, 0}, RangeText{"a:b", false, 0, 0}));
 
 TEST(FloatFormatting, ShortestTextThatReadsBackAsTheSameFloat) {
     EXPECT_EQ(host::formatFloat(2.7f), "2.7");

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "host/loader/ModuleLibrary.h"
-#include "host/loader/Platform.h"
+#include "host/base/Platform.h"
+#include "host/base/FilePath.h"
 
 namespace fuzz {
 

@@ -1,9 +1,10 @@
-// The host's own UTF-8 to UTF-16 conversion (paths on Windows, list texts everywhere).
+// The host's own UTF-8 to UTF-16 conversion and back (paths and messages on Windows, list
+// texts everywhere).
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace {
 
@@ -35,9 +36,18 @@ TEST_P(Utf8ToUtf16, ConvertsOrReplaces) {
     bool valid = !c.valid;
     EXPECT_EQ(host::utf8ToUtf16(c.utf8, &valid), c.utf16);
     EXPECT_EQ(valid, c.valid);
+    if (c.valid) {
+        EXPECT_EQ(host::utf16ToUtf8(c.utf16), c.utf8); // and back
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8ToUtf16, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Utf16ToUtf8, ASurrogateWithoutItsPairBecomesTheReplacementCharacter) {
+    EXPECT_EQ(host::utf16ToUtf8(u"a\xD800" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(host::utf16ToUtf8(std::u16string(1, u'\xDC00')), "\xEF\xBF\xBD");
+    EXPECT_EQ(host::utf16ToUtf8(u"\xD83C"), "\xEF\xBF\xBD"); // a high surrogate at the end
+}
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "ValidateRun.h"
+#include "host/base/Platform.h"
+#include "host/base/FilePath.h"
 #include "host/loader/Platform.h"
 #include "host/modhost/ValidateCommand.h"
 #include "host/validate/CheckList.h"

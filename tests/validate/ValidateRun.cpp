@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/loader/Platform.h"
+#include "host/base/Platform.h"
+#include "host/base/FilePath.h"
 #include "host/validate/ChildProcess.h"
 
 namespace validatetest {

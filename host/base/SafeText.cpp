@@ -3,35 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Utf8.h"
+
 namespace host {
 namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-
-struct Utf8Character {
-    std::size_t length = 0; // 0: `text` starts no well-formed sequence
-    std::uint32_t code = 0;
-};
-
-// The character `text` starts with, refusing overlong forms, surrogates and values past
-// U+10FFFF, which strict readers reject.
-Utf8Character firstCharacter(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) return {1, lead};
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || length > text.size()) return {};
-    std::uint32_t code = lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) return {};
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {};
-    return {length, code};
-}
 
 void appendEscaped(std::string& out, const char* format, unsigned value) {
     char escaped[8];
@@ -44,7 +20,7 @@ void appendEscaped(std::string& out, const char* format, unsigned value) {
 template <class Character, class BadByte>
 void forEachCharacter(std::string_view text, Character&& character, BadByte&& badByte) {
     while (!text.empty()) {
-        const Utf8Character found = firstCharacter(text);
+        const Utf8Character found = firstUtf8Character(text);
         if (found.length == 0) {
             badByte(static_cast<unsigned char>(text[0]));
             text.remove_prefix(1);

@@ -1,6 +1,6 @@
+// 32-bit x86, where the ABI leaves the stack alignment to the caller.
 #include "ShiftedStackCall.h"
 
-#if defined(__i386__)
 // modhost_shifted_call(function, words, count, shift): the arguments are copied below a
 // 16-byte boundary lowered by `shift`, so the callee finds its arguments (and, past its
 // return address, its frame) misaligned by that much. esi, edi and ebp are callee-saved, so
@@ -38,28 +38,13 @@ modhost_shifted_call:
     popl %ebp
     ret
 )");
-#endif
 
 namespace host {
 
-bool stackShiftAvailable() {
-#if defined(__i386__)
-    return true;
-#else
-    return false;
-#endif
-}
+bool stackShiftAvailable() { return true; }
 
 std::uintptr_t callWithStackShift(void* function, const std::uintptr_t* words, int count, int shift) {
-#if defined(__i386__)
     return modhostShiftedCall(function, words, count, shift);
-#else
-    (void)function;
-    (void)words;
-    (void)count;
-    (void)shift;
-    return 0;
-#endif
 }
 
 } // namespace host

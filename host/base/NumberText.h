@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace host {
 
@@ -28,6 +29,12 @@ std::string describeFloatFault(std::string_view text, FloatFault fault);
 std::optional<double> parseDouble(std::string_view text);
 // A whole number, decimal or with "0x"; empty when it is not one or does not fit 64 bits.
 std::optional<std::int64_t> parseInteger(std::string_view text);
+
+// "LOW:HIGH": two finite numbers around the first ':' after the first character (so that a
+// leading '-' is a sign), each read as parseFloat or parseDouble reads it. Empty otherwise;
+// the order of the two is the caller's to judge.
+std::optional<std::pair<float, float>> parseFloatRange(std::string_view text);
+std::optional<std::pair<double, double>> parseDoubleRange(std::string_view text);
 
 // The fewest significant digits (at most nine) that read back as the same float: "2.7" for the
 // float nearest 2.7, "1.4901161e-07" for 5 * 2^-25.

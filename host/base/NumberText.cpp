@@ -30,7 +30,25 @@ std::optional<Real> parseReal(std::string_view text, Convert convert) {
     if (errno == ERANGE && std::isinf(value)) return std::nullopt;
     return value;
 }
+
+template <class Real, class Parse>
+std::optional<std::pair<Real, Real>> parseRange(std::string_view text, Parse parse) {
+    const std::size_t colon = text.find(':', 1);
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::optional<Real> low = parse(text.substr(0, colon));
+    const std::optional<Real> high = parse(text.substr(colon + 1));
+    if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high)) return std::nullopt;
+    return std::pair{*low, *high};
+}
 } // namespace
+
+std::optional<std::pair<float, float>> parseFloatRange(std::string_view text) {
+    return parseRange<float>(text, parseFloat);
+}
+
+std::optional<std::pair<double, double>> parseDoubleRange(std::string_view text) {
+    return parseRange<double>(text, parseDouble);
+}
 
 std::optional<float> parseFloat(std::string_view text) { return parseReal<float>(text, std::strtof); }
 
