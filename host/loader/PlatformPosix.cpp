@@ -112,6 +112,15 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+namespace {
+// The executable's own thread-local storage: a fixed offset from the thread pointer, never allocated.
+thread_local void* callMark = nullptr;
+} // namespace
+
+void* threadCallMark() noexcept { return callMark; }
+
+void setThreadCallMark(void* mark) noexcept { callMark = mark; }
+
 std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
