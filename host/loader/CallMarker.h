@@ -1,12 +1,10 @@
 // Which call into a library's code is under way, so that a crash inside it can be reported by
 // the library's name and the call's. The loader marks every call it makes; a crash handler
-// reads the mark from inside a signal or exception handler, so it is a few lock-free words and
-// the texts are ones that outlive the call.
+// reads the mark from inside a signal or exception handler, so reading it takes no lock and
+// allocates nothing, and the texts are ones that outlive the call.
 #pragma once
 
 namespace host {
-
-struct CallMarks;
 
 struct MarkedCall {
     const char* library = nullptr; // the path the library was loaded from; null outside any call
@@ -18,7 +16,9 @@ struct MarkedCall {
 // thread that crashed or exited); threads that call modules at the same time each keep their own.
 MarkedCall markedCall() noexcept;
 
-// Marks a call for its lifetime, then restores the mark of the call it was made inside of.
+// Marks a call for its lifetime, then restores the mark of the call it was made inside of. The
+// mark is this record on the caller's stack, which is still there while the call runs: the
+// thread keeps only a pointer to the innermost one (Platform.h, threadCallMark).
 class CallMarker {
 public:
     CallMarker(const char* library, const char* call, int opcode = -1) noexcept;
@@ -27,8 +27,8 @@ public:
     CallMarker& operator=(const CallMarker&) = delete;
 
 private:
-    CallMarks& marks; // the calling thread's
-    MarkedCall outer;
+    MarkedCall mark;
+    void* outer; // the mark of the call this one is made inside of, or null
 };
 
 } // namespace host

@@ -96,4 +96,13 @@ SymbolAddress SharedLibrary::symbol(const char* name) const {
     return reinterpret_cast<SymbolAddress>(::dlsym(system, name));
 }
 
+namespace {
+// The executable's own thread-local storage: a fixed offset from the thread pointer, never allocated.
+thread_local void* callMark = nullptr;
+} // namespace
+
+void* threadCallMark() noexcept { return callMark; }
+
+void setThreadCallMark(void* mark) noexcept { callMark = mark; }
+
 } // namespace host

@@ -142,4 +142,22 @@ SymbolAddress SharedLibrary::symbol(const char* name) const {
         reinterpret_cast<void (*)()>(::GetProcAddress(static_cast<HMODULE>(system), name)));
 }
 
+namespace {
+// A TLS slot read straight from the thread's own block: no lock, no allocation, null on a thread
+// that never set it. Taken before main, so no call to a library comes first.
+const DWORD kCallMarkSlot = ::TlsAlloc();
+} // namespace
+
+void* threadCallMark() noexcept {
+    if (kCallMarkSlot == TLS_OUT_OF_INDEXES) return nullptr;
+    const DWORD error = ::GetLastError(); // TlsGetValue clears it, and the caller may be about to read it
+    void* mark = ::TlsGetValue(kCallMarkSlot);
+    ::SetLastError(error);
+    return mark;
+}
+
+void setThreadCallMark(void* mark) noexcept {
+    if (kCallMarkSlot != TLS_OUT_OF_INDEXES) ::TlsSetValue(kCallMarkSlot, mark);
+}
+
 } // namespace host

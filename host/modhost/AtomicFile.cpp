@@ -96,8 +96,9 @@ AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path) {
     }
     // Remembered before it exists, so that no moment leaves it behind.
     rememberedSlot = rememberTemporaryFile(temporaryPath);
-    file.open(temporaryPath, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
-    if (!file.is_open()) {
+    buffer = openTemporaryFile(temporaryPath);
+    file.rdbuf(buffer.get());
+    if (buffer == nullptr) {
         forgetTemporaryFile(rememberedSlot);
         throw HostError("cannot write " + singleQuoted(utf8Path) + ": no file can be created in " +
                         singleQuoted(utf8FromPath(folder)) + "; choose a folder you can write to");
@@ -107,7 +108,7 @@ AtomicFile::AtomicFile(const std::string& utf8Path) : target(utf8Path) {
 
 AtomicFile::~AtomicFile() {
     if (committed) return;
-    if (file.is_open()) file.close();
+    closeFile();
     std::error_code ignored;
     fs::remove(temporaryPath, ignored);
     forgetTemporaryFile(rememberedSlot);
@@ -128,8 +129,17 @@ void AtomicFile::commit() {
     committed = true;
 }
 
+// A failed close sets the stream's failbit, as std::fstream::close does.
+void AtomicFile::closeFile() {
+    if (buffer != nullptr && buffer->is_open() && buffer->close() == nullptr) file.setstate(std::ios::failbit);
+}
+
 void AtomicFile::moveIntoPlace() {
-    file.close();
+    if (!keepTemporaryFile(*buffer)) {
+        throw HostError("cannot write " + singleQuoted(target) +
+                        ": the finished file could not be kept; write into another folder");
+    }
+    closeFile();
     if (file.fail()) {
         throw HostError("cannot write " + singleQuoted(target) +
                         ": writing failed (is the disk full?); free some space or write elsewhere");
@@ -165,7 +175,7 @@ void AtomicFile::copyIntoTarget() {
                         ": writing into it failed (a full device, or a pipe nobody reads); give another output");
     }
     out.close();
-    file.close();
+    closeFile();
     std::error_code ignored;
     fs::remove(temporaryPath, ignored);
 }

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +34,7 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Binary, readable and seekable (file formats rewrite their header at the end).
-    std::fstream& stream() { return file; }
+    std::iostream& stream() { return file; }
     // Flushes and closes the temporary file and makes it the output. Throws HostError.
     void commit();
 
@@ -41,11 +43,13 @@ public:
 private:
     void moveIntoPlace();
     void copyIntoTarget();
+    void closeFile();
 
     std::string target;                // as the user named it, for messages
     std::filesystem::path destination; // where the output lands, links followed
     std::filesystem::path temporaryPath;
-    std::fstream file;
+    std::unique_ptr<std::filebuf> buffer; // TemporaryFiles.h: on Windows, gone with the process unless kept
+    std::iostream file{nullptr};
     bool intoTarget = false;                        // a pipe or device: copied into, not replaced
     std::optional<std::filesystem::perms> keptMode; // of the file being replaced
     int rememberedSlot = -1;                        // in TemporaryFiles, for signal and crash handlers

@@ -27,7 +27,9 @@ public:
     // channel's name, for ResultChannel. Throws HostError when it cannot.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& standardOutputFile = {}, const std::string& resultChannelArgument = {});
-    ~ChildProcess(); // kills the process if it still runs
+    // Kills the process if it still runs. A process started here also ends when this process
+    // ends, however that happens.
+    ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -36,7 +38,7 @@ public:
     bool read(std::string& into, int milliseconds);
     // The same, with what came on the result channel appended to `results`.
     bool read(std::string& into, std::string& results, int milliseconds);
-    void kill();
+    void kill(); // on Windows with whatever the process started (a job object holds them all)
     // Asks the process to stop as Ctrl-C does (SIGINT); POSIX only, a no-op on Windows, where
     // a process without a console of its own cannot be sent one.
     void interrupt();

@@ -7,6 +7,7 @@
 #include "AudioProbe.h"
 #include "CheckContext.h"
 #include "SeededRandom.h"
+#include "host/loader/CallMarker.h"
 #include "host/loader/ModuleObject.h"
 #include "host/runtime/AudioInstance.h"
 #include "host/runtime/GuiInstance.h"
@@ -126,11 +127,14 @@ struct GatedGui {
     }
 };
 
-ModuleHandle* make(SymbolAddress makeModule, ModuleKind kind, HostCallback callback, void* hostHandle,
+// getModuleProperties and makeModule are called here rather than through a ModuleObject, so they
+// are marked here: a crash in them is the library's (CallMarker.h).
+ModuleHandle* make(const SharedLibrary& code, ModuleKind kind, HostCallback callback, void* hostHandle,
                    EntryGate& gate, SessionOutcome& outcome) {
     ++outcome.calls;
+    const CallMarker call(code.path().c_str(), "makeModule");
     return reinterpret_cast<ModuleHandle*>(
-        gate.pass({EntryCall::Entry::MakeModule, functionAddress(makeModule),
+        gate.pass({EntryCall::Entry::MakeModule, functionAddress(code.symbol(kMakeModuleExport)),
                    {word(kModuleIndex), word(static_cast<int>(kind)), word(functionAddress(callback)), word(hostHandle)},
                    4}));
 }
@@ -140,6 +144,7 @@ void describe(const SharedLibrary& code, EntryGate& gate, SessionOutcome& outcom
     for (int index : {kModuleIndex, kModuleIndex + 1}) {
         ModuleProperties record{};
         ++outcome.calls;
+        const CallMarker call(code.path().c_str(), "getModuleProperties");
         outcome.answers.push_back(gate.pass(
             {EntryCall::Entry::ModuleProperties, functionAddress(properties), {word(index), word(&record)}, 2}));
         outcome.answers.push_back(record.sdkVersion);
@@ -184,8 +189,7 @@ void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate&
     GatedAudio gated;
     gated.gate = &gate;
     gated.outcome = &outcome;
-    ModuleHandle* made = make(code->symbol(kMakeModuleExport), ModuleKind::Audio, &GatedAudio::callback, &gated,
-                              gate, outcome);
+    ModuleHandle* made = make(*code, ModuleKind::Audio, &GatedAudio::callback, &gated, gate, outcome);
     if (made == nullptr || made->magic != kAudioHandleMagic) {
         blocked("exports.make-module", "needs an audio-side object from makeModule(0, 1)");
     }
@@ -229,8 +233,7 @@ void runGuiObject(const std::shared_ptr<const SharedLibrary>& code, const PinTab
     GatedGui gated;
     gated.gate = &gate;
     gated.outcome = &outcome;
-    ModuleHandle* made =
-        make(code->symbol(kMakeModuleExport), ModuleKind::Gui, &GatedGui::callback, &gated, gate, outcome);
+    ModuleHandle* made = make(*code, ModuleKind::Gui, &GatedGui::callback, &gated, gate, outcome);
     if (made == nullptr) return; // no user-interface side
     if (made->magic != kGuiHandleMagic) blocked("exports.make-module", "makeModule(0, 2) gives no user-interface object");
     outcome.hadGui = true;

@@ -190,6 +190,9 @@ void prepareCheckProcess() {
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // Ends with the validate process that started it, however that one ends: a check that hangs
+    // in the module must not go on alone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
     // The parent reads a crash from the signal that ended the process, so none is caught here.
     for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) ::signal(crash, SIG_DFL);
 }

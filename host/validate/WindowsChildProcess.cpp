@@ -89,6 +89,7 @@ LONG WINAPI endOnCrash(EXCEPTION_POINTERS* exception) {
 
 struct ChildProcess::System {
     HANDLE process = nullptr;
+    HANDLE job = nullptr;     // holds the process and whatever it starts; null when it could not be made
     HANDLE output = nullptr;  // read end of the pipe
     HANDLE results = nullptr; // read end of the result channel, null once it has ended or without one
     bool ended = false;
@@ -104,6 +105,21 @@ void makePipe(HANDLE& readEnd, HANDLE& writeEnd) {
                         std::to_string(::GetLastError()) + ")");
     }
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+}
+
+// A job whose processes the system ends when its last handle closes: this process holds the only
+// one (not inherited), so a child cannot outlive it, however it ends. Null when the system
+// refuses one; the child then runs unguarded, as before.
+HANDLE makeKillOnCloseJob() {
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        ::CloseHandle(job);
+        return nullptr;
+    }
+    return job;
 }
 
 // Appends what `pipe` holds to `into`; false once every writer has gone.
@@ -175,8 +191,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     startup.hStdOutput = outputFile != INVALID_HANDLE_VALUE ? outputFile : writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION started{};
+    // Started suspended, so that it is in the job before it runs a single instruction.
     const BOOL ok = ::CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                     CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
+                                     CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &started);
     const DWORD error = ::GetLastError();
     ::CloseHandle(writeEnd);
     if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
@@ -188,6 +205,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         closeResults();
         throw HostError("cannot start '" + program + "' (Windows error " + std::to_string(error) + ")");
     }
+    system->job = makeKillOnCloseJob();
+    if (system->job != nullptr && !::AssignProcessToJobObject(system->job, started.hProcess)) {
+        ::CloseHandle(system->job);
+        system->job = nullptr;
+    }
+    ::ResumeThread(started.hThread);
     ::CloseHandle(started.hThread);
     system->process = started.hProcess;
     system->output = readEnd;
@@ -202,6 +225,7 @@ ChildProcess::~ChildProcess() {
     if (system->output != nullptr) ::CloseHandle(system->output);
     if (system->results != nullptr) ::CloseHandle(system->results);
     if (system->process != nullptr) ::CloseHandle(system->process);
+    if (system->job != nullptr) ::CloseHandle(system->job); // ends what the child started and left running
 }
 
 bool ChildProcess::read(std::string& into, int milliseconds) {
@@ -229,7 +253,8 @@ bool ChildProcess::read(std::string& into, std::string& results, int millisecond
 }
 
 void ChildProcess::kill() {
-    if (system->process != nullptr && !system->waited) ::TerminateProcess(system->process, 1);
+    if (system->process == nullptr || system->waited) return;
+    if (system->job == nullptr || !::TerminateJobObject(system->job, 1)) ::TerminateProcess(system->process, 1);
 }
 
 void ChildProcess::interrupt() {}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -21,21 +22,50 @@ using clitest::runModhost;
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-#ifdef FIXTURE_CRASHING_PROCESS_LIBRARY
-TEST(Program, AModuleCrashingMidRenderIsNamedAndLeavesNoFile) {
+#if defined(FIXTURE_CRASHING_PROCESS_LIBRARY) && defined(FIXTURE_LOCKED_STREAMS_CRASH_LIBRARY)
+// A crash is reported the same way when the module crashed while one of its threads holds the C
+// runtime's stream locks: the handler takes none of them, so the run ends (a handler that waited
+// for one would hang, which the time-out turns into a failure).
+struct CrashCase {
+    const char* label;
+    const char* library;
+};
+
+const CrashCase kCrashCases[] = {
+    {"Plain", FIXTURE_CRASHING_PROCESS_LIBRARY},
+    {"WhileStreamLocksAreHeld", FIXTURE_LOCKED_STREAMS_CRASH_LIBRARY},
+};
+
+class ModuleCrashingMidRender : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(ModuleCrashingMidRender, IsNamedAndLeavesNoFile) {
+    constexpr auto kTimeOut = std::chrono::seconds(60);
     const clitest::ScratchFolder scratch;
     for (const char* output : {"out.wav", "out.csv", "out.raw"}) {
-        const ProgramRun run =
-            runModhost({"render", FIXTURE_CRASHING_PROCESS_LIBRARY, "--seconds", "1", "--out", scratch.path(output)});
+        const clitest::ScratchFolder standardOutput;
+        const auto start = std::chrono::steady_clock::now();
+        bool timedOut = false;
+        const ProgramRun run = runModhost(
+            {"render", GetParam().library, "--seconds", "1", "--out", scratch.path(output)},
+            [&](host::ChildProcess& child) {
+                if (timedOut || std::chrono::steady_clock::now() - start < kTimeOut) return;
+                child.kill();
+                timedOut = true;
+            },
+            standardOutput.path("stdout"));
+        ASSERT_FALSE(timedOut) << "modhost did not end within a minute of the crash: " << run.err;
         EXPECT_FALSE(run.exit.crashed) << run.exit.description;
         EXPECT_EQ(run.exit.status, host::kExitModuleCrashed) << run.err;
         EXPECT_EQ(run.err.rfind("modhost: the module library '", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find("crashing_process"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(GetParam().library), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("' crashed in the process function with "), std::string::npos) << run.err;
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
         EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "a file was left behind for " << output;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, ModuleCrashingMidRender, ::testing::ValuesIn(kCrashCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 #endif
 
 // Runs that succeed end with 0 and say nothing on standard error, also when modules were

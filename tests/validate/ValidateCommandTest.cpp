@@ -189,21 +189,38 @@ TEST(ValidateCommand, RunsInItsOwnProcessWhenAsked) {
 }
 
 // A module's crash while validate runs the checks in its own process is the module's, named
-// with the call, and ends the run as a crash does in every subcommand.
-TEST(ValidateCommand, InItsOwnProcessNamesAModuleThatCrashesInTheCall) {
+// with the call, and ends the run as a crash does in every subcommand: in a check's own calls,
+// and in the session the environment checks run through a gate, which calls getModuleProperties
+// (for index 0 and 1) and makeModule itself.
+struct InProcessCrashCase {
+    const char* label;
+    const char* library;
+    const char* only;
+};
+
+const InProcessCrashCase kInProcessCrashes[] = {
+    {"InACheck", FIXTURE_CRASHING_PROPERTIES_LIBRARY, "^exports\\.properties$"},
+    {"InTheGatedSession", FIXTURE_UNCHECKED_INDEX_PROPERTIES_LIBRARY, "^environment\\.float-state$"},
+};
+
+class InItsOwnProcess : public testing::TestWithParam<InProcessCrashCase> {};
+
+TEST_P(InItsOwnProcess, NamesAModuleThatCrashesInTheCall) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "in a sanitizer build the sanitizers end the process at the fault themselves";
 #endif
-    const ValidateRun run = runValidate(
-        {FIXTURE_CRASHING_PROPERTIES_LIBRARY, "--in-process", "--seed", "8", "--only", "^exports\\.properties$"});
+    const ValidateRun run = runValidate({GetParam().library, "--in-process", "--seed", "8", "--only", GetParam().only});
     EXPECT_FALSE(run.crashed) << run.output;
     EXPECT_EQ(run.exitStatus, kModuleCrashed) << run.output;
-    EXPECT_NE(run.output.find(std::string("modhost: the module library '") + FIXTURE_CRASHING_PROPERTIES_LIBRARY +
+    EXPECT_NE(run.output.find(std::string("modhost: the module library '") + GetParam().library +
                               "' crashed in getModuleProperties"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("fault in modhost"), std::string::npos) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(ValidateCommand, InItsOwnProcess, testing::ValuesIn(kInProcessCrashes),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Libraries whose checks all stand on exports.entry-points: one line says what could not run.
 struct UnloadableCase {
