@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "BlockPlan.h"
 #include "host/loader/ModuleLibrary.h"
 #include "host/runtime/AudioInstance.h"
 #include "host/runtime/PinTable.h"
@@ -33,7 +34,7 @@ struct ProbeTransmission {
 
 class AudioProbe {
 public:
-    static constexpr int kMaxBlock = 4096; // every buffer holds the largest block
+    static constexpr int kMaxBlock = kLargestPlanBlock; // every buffer holds the largest block
     static constexpr int kGuard = 64;      // samples before and after it, which nobody may touch
 
     // Creates the object (makeModule, kind 1), reads its pins, gives every audio pin its buffer
@@ -45,6 +46,8 @@ public:
     // Dispatch 1, once; its answer (1 when the object kept the contract).
     HostResult close() { return instance.close(); }
 
+    // What plans run on (PlanRunner).
+    AudioInstance& audio() { return instance; }
     const PinTable& pins() const { return instance.pins(); }
     int blockSize() const { return instance.blockSize(); }
     std::int32_t clock() const { return instance.clock(); }

@@ -14,7 +14,7 @@
 #include "Checks.h"
 #include "GuiProbe.h"
 #include "LibraryResidence.h"
-#include "ProcessingSchedule.h"
+#include "PlanRunner.h"
 #include "framework/Opcodes.h"
 
 namespace host::checks {
@@ -70,32 +70,28 @@ std::vector<LoadOutcome> runOneLoad(const std::string& path, const PinTable& pin
 LoadOutcome runAudioObject(const ModuleLibrary& library, const PinTable& pins, std::uint64_t contents,
                            const std::string& when) {
     SeededRandom random(contents);
-    ScheduleShape shape;
+    ProcessingShape shape;
     shape.changeRates = false;
     shape.splitCalls = false;
     shape.blocks = kBlocks;
-    const Schedule schedule = makeSchedule(pins, shape, random);
+    const BlockPlan plan = processingPlan(pins, shape, random);
 
     LoadOutcome outcome;
     {
         ProbeOptions options;
-        options.blockSize = schedule.firstBlockSize;
+        options.blockSize = plan.firstBlockSize;
         options.honourSleep = false;
         AudioProbe probe(library, options);
-        for (const ScheduleStep& step : schedule.steps) {
-            if (step.kind != ScheduleStep::Kind::Process) {
-                applyStep(probe, step);
-                continue;
-            }
-            probe.process(step.offset, step.samples);
-            ++outcome.calls;
+        PlanRunner runner(probe.audio(), plan);
+        outcome.calls = runner.run([&](const PlanStep& call) {
+            runner.make(call);
             for (const PinInfo& pin : probe.pins()) {
                 if (!isAudioOutput(pin)) continue;
-                for (int i = step.offset; i < step.offset + step.samples; ++i)
-                    outcome.outputBits.push_back(
-                        std::bit_cast<std::uint32_t>(probe.block(pin.index)[static_cast<std::size_t>(i)]));
+                for (float sample : probe.block(pin.index).subspan(static_cast<std::size_t>(call.offset),
+                                                                   static_cast<std::size_t>(call.samples)))
+                    outcome.outputBits.push_back(std::bit_cast<std::uint32_t>(sample));
             }
-        }
+        });
         outcome.sent.assign(probe.transmissions().begin(), probe.transmissions().end());
         expectClosed(probe.close(), "the audio-side object " + when);
     }

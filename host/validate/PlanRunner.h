@@ -1,0 +1,42 @@
+// Runs a BlockPlan on an audio-side object, step by step: the one driver of blocks for the
+// processing, real-time, event, state, environment, unload and cost checks. A check makes the
+// calls it watches itself (with what it checks around them); the runner does everything else.
+#pragma once
+
+#include "BlockPlan.h"
+#include "host/runtime/AudioInstance.h"
+
+namespace host {
+
+class PlanRunner {
+public:
+    enum class Stops { AtCalls, AtCallsAndEvents };
+    PlanRunner(AudioInstance& instance, const BlockPlan& plan, Stops stops = Stops::AtCalls)
+        : object(instance), steps(plan.steps), stopsAtEvents(stops == Stops::AtCallsAndEvents) {}
+
+    // [audio thread] Carries out the steps up to the next process call (or event, with
+    // Stops::AtCallsAndEvents) and answers it without making it: the caller makes it with
+    // make(). Null once the plan is done.
+    const PlanStep* next();
+    // [audio thread] Makes a step: true when it was a process call that reached the object
+    // (not asleep).
+    bool make(const PlanStep& step);
+    // The rest of the plan, `around` making each step next() answers; the number of them.
+    template <class Around>
+    int run(Around&& around) {
+        int made = 0;
+        for (const PlanStep* step = next(); step != nullptr; step = next(), ++made) around(*step);
+        return made;
+    }
+    int run() {
+        return run([this](const PlanStep& step) { make(step); });
+    }
+
+private:
+    AudioInstance& object;
+    const std::vector<PlanStep>& steps;
+    std::size_t at = 0;
+    bool stopsAtEvents;
+};
+
+} // namespace host
