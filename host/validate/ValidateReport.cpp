@@ -1,6 +1,8 @@
 #include "ValidateReport.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 
 #include "host/loader/SafeText.h"
 
@@ -62,6 +64,70 @@ std::string countsLine(const ResultCounts& counts) {
     return line;
 }
 
+std::string checkJson(const CheckResult& result, std::uint64_t seed) {
+    return "{\"name\": " + jsonString(result.name) + ", \"verdict\": " + jsonString(verdictWord(result.verdict)) +
+           ", \"detail\": " + jsonString(result.detail) +
+           ", \"blockedBy\": " + (result.blockedBy.empty() ? "null" : jsonString(result.blockedBy)) +
+           ", \"milliseconds\": " + millisecondsText(result.milliseconds) + ", \"seed\": " + std::to_string(seed) +
+           "}";
+}
+
+std::optional<CheckResult> readCheckJson(std::string_view line) {
+    // Only what checkJson writes: one object of texts, numbers and null, texts escaped by
+    // jsonString (\uXXXX below U+0100 only).
+    std::map<std::string, std::string, std::less<>> fields;
+    std::size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && (line[at] == ' ' || line[at] == ',')) ++at;
+    };
+    const auto readText = [&](std::string& text) {
+        if (at >= line.size() || line[at++] != '"') return false;
+        while (at < line.size() && line[at] != '"') {
+            char c = line[at++];
+            if (c == '\\' && at < line.size()) {
+                c = line[at++];
+                if (c == 'u' && at + 4 <= line.size()) {
+                    const unsigned code = static_cast<unsigned>(std::stoul(std::string(line.substr(at, 4)), nullptr, 16));
+                    at += 4;
+                    if (code >= 0x80) {
+                        text += static_cast<char>(0xC0 | (code >> 6));
+                        c = static_cast<char>(0x80 | (code & 0x3F));
+                    } else {
+                        c = static_cast<char>(code);
+                    }
+                } else if (c == 'n' || c == 'r' || c == 't') {
+                    c = c == 'n' ? '\n' : c == 'r' ? '\r' : '\t';
+                }
+            }
+            text += c;
+        }
+        return at++ < line.size();
+    };
+    if (line.empty() || line[at++] != '{') return std::nullopt;
+    for (skipBlanks(); at < line.size() && line[at] != '}'; skipBlanks()) {
+        std::string key;
+        if (!readText(key) || at + 1 >= line.size() || line[at] != ':') return std::nullopt;
+        at += 2;
+        std::string& value = fields[key];
+        if (line[at] == '"') {
+            if (!readText(value)) return std::nullopt;
+        } else {
+            const std::size_t end = line.find_first_of(",}", at);
+            if (end == std::string_view::npos) return std::nullopt;
+            value = line.substr(at, end - at);
+            if (value == "null") value.clear();
+            at = end;
+        }
+    }
+    CheckResult result;
+    if (!fields.contains("name") || !verdictFromWord(fields["verdict"], result.verdict)) return std::nullopt;
+    result.name = fields["name"];
+    result.detail = fields["detail"];
+    result.blockedBy = fields["blockedBy"];
+    result.milliseconds = std::strtod(fields["milliseconds"].c_str(), nullptr);
+    return result;
+}
+
 std::string jsonReport(const std::string& library, std::uint64_t seed, std::span<const CheckResult> results) {
     const ValidationRound round{seed, std::vector<CheckResult>(results.begin(), results.end())};
     return jsonReport(library, std::span<const ValidationRound>(&round, 1));
@@ -77,15 +143,10 @@ std::string jsonReport(const std::string& library, std::span<const ValidationRou
                       ",\n  \"rounds\": " + std::to_string(rounds.size()) + ",\n  \"checks\": [";
     bool first = true;
     for (const ValidationRound& round : rounds) {
-        const std::string seedText = std::to_string(round.seed);
         for (const CheckResult& result : round.results) {
             out += first ? "\n" : ",\n";
             first = false;
-            out += "    {\"name\": " + jsonString(result.name) +
-                   ", \"verdict\": " + jsonString(verdictWord(result.verdict)) +
-                   ", \"detail\": " + jsonString(result.detail) +
-                   ", \"blockedBy\": " + (result.blockedBy.empty() ? "null" : jsonString(result.blockedBy)) +
-                   ", \"milliseconds\": " + millisecondsText(result.milliseconds) + ", \"seed\": " + seedText + "}";
+            out += "    " + checkJson(result, round.seed);
         }
     }
     out += all.empty() ? "],\n" : "\n  ],\n";

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CheckList.h"
@@ -42,6 +44,12 @@ std::string skippedTogetherLine(std::span<const CheckResult> skipped, std::uint6
 // "22 passed, 1 failed", with ", 2 skipped" when any were, and " (2 could not run)" when
 // any of those were.
 std::string countsLine(const ResultCounts& counts);
+// One check's result as one line of JSON, the one writer of a result's fields: an item of
+// "checks" below, and what a child process sends its parent for each check.
+// {"name", "verdict", "detail", "blockedBy", "milliseconds", "seed"}
+std::string checkJson(const CheckResult& result, std::uint64_t seed);
+// The result in such a line; none when the line is not one.
+std::optional<CheckResult> readCheckJson(std::string_view line);
 // {"schemaVersion", "library", "seed", "checks": [{"name", "verdict", "detail", "blockedBy",
 //  "milliseconds", "seed"}...], "passed", "failed", "skipped", "couldNotRun"}
 std::string jsonReport(const std::string& library, std::uint64_t seed, std::span<const CheckResult> results);
