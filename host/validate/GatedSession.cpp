@@ -180,21 +180,6 @@ BlockPlan sessionPlan(const PinTable& pins, SeededRandom& random) {
     return plan;
 }
 
-// After each block, every output's samples of the block (or its member's two words).
-void keepOutputs(AudioInstance& instance, int samples, SessionOutcome& outcome) {
-    for (const PinInfo& pin : instance.pins()) {
-        if (!pin.isOutput()) continue;
-        if (pin.dataType != PinDataType::Audio) {
-            const PinValue value = instance.readMember(pin.index);
-            outcome.outputBits.push_back(static_cast<std::uint32_t>(value.integer));
-            outcome.outputBits.push_back(std::bit_cast<std::uint32_t>(value.real));
-            continue;
-        }
-        for (float sample : instance.buffer(pin.index).first(static_cast<std::size_t>(samples)))
-            outcome.outputBits.push_back(std::bit_cast<std::uint32_t>(sample));
-    }
-}
-
 void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate& gate, SeededRandom& random,
                     SessionOutcome& outcome) {
     GatedAudio gated;
@@ -226,7 +211,7 @@ void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate&
     PlanRunner runner(instance, plan);
     runner.run([&](const PlanStep& call) {
         runner.make(call);
-        if (call.endsBlock) keepOutputs(instance, call.offset + call.samples, outcome);
+        if (call.endsBlock) appendOutputs(instance, call.offset + call.samples, outcome.outputBits);
     });
     outcome.answers.push_back(instance.close());
 }

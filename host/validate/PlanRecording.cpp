@@ -37,9 +37,6 @@ PlanRun::PlanRun(const ModuleLibrary& library, const BlockPlan& plan, Keep kept)
     options.sampleRate = plan.sampleRate;
     probe = std::make_unique<AudioProbe>(library, options);
     runner.emplace(probe->audio(), plan);
-    for (const PinInfo& pin : probe->pins()) {
-        if (pin.isOutput()) outputPins.push_back(pin.index);
-    }
     std::size_t total = 0;
     std::size_t largest = 0;
     std::size_t blocks = 0;
@@ -53,6 +50,7 @@ PlanRun::PlanRun(const ModuleLibrary& library, const BlockPlan& plan, Keep kept)
     // Reserved here: recording on an audio thread then never allocates.
     words.reserve(keep == Keep::Outputs ? total : 0);
     mismatch.reserve(keep == Keep::Hashes ? largest : 0);
+    block.reserve(largest);
     hashes.reserve(blocks);
 }
 
@@ -91,41 +89,17 @@ struct BlockHash {
 } // namespace
 
 void PlanRun::record(int blockSize) {
-    const std::size_t samples = static_cast<std::size_t>(blockSize);
-    const bool keepAll = keep == Keep::Outputs;
+    block.clear();
+    appendOutputs(probe->audio(), blockSize, block);
     BlockHash hash;
-    for (int pin : outputPins) {
-        if (probe->pins()[pin].dataType == PinDataType::Audio) {
-            for (float sample : probe->block(pin).first(samples)) {
-                const auto word = std::bit_cast<std::uint32_t>(sample);
-                hash.add(word);
-                if (keepAll) words.push_back(word);
-            }
-        } else {
-            const PinValue held = probe->readValue(pin);
-            for (const std::uint32_t word :
-                 {static_cast<std::uint32_t>(held.integer), std::bit_cast<std::uint32_t>(held.real)}) {
-                hash.add(word);
-                if (keepAll) words.push_back(word);
-            }
-        }
-    }
-    const std::size_t block = hashes.size();
+    for (std::uint32_t word : block) hash.add(word);
+    if (keep == Keep::Outputs) words.insert(words.end(), block.begin(), block.end());
+    const std::size_t index = hashes.size();
     hashes.push_back(hash.value());
-    if (expected == nullptr || mismatchBlock || block >= expected->size() || (*expected)[block] == hash.value())
+    if (expected == nullptr || mismatchBlock || index >= expected->size() || (*expected)[index] == hash.value())
         return;
-    // The first block that differs: its outputs, read again from where they are.
-    mismatchBlock = static_cast<int>(block);
-    for (int pin : outputPins) {
-        if (probe->pins()[pin].dataType == PinDataType::Audio) {
-            for (float sample : probe->block(pin).first(samples))
-                mismatch.push_back(std::bit_cast<std::uint32_t>(sample));
-        } else {
-            const PinValue held = probe->readValue(pin);
-            mismatch.push_back(static_cast<std::uint32_t>(held.integer));
-            mismatch.push_back(std::bit_cast<std::uint32_t>(held.real));
-        }
-    }
+    mismatchBlock = static_cast<int>(index);
+    mismatch.assign(block.begin(), block.end());
 }
 
 std::size_t outputsBefore(const PinTable& pins, const BlockPlan& plan, int block) {

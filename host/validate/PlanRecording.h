@@ -63,12 +63,12 @@ private:
     Keep keep;
     std::unique_ptr<AudioProbe> probe;
     std::optional<PlanRunner> runner;
-    std::vector<int> outputPins;
     std::vector<std::uint32_t> words; // Keep::Outputs only
     std::vector<std::uint64_t> hashes;
     const std::vector<std::uint64_t>* expected = nullptr;
     std::optional<int> mismatchBlock;
     std::vector<std::uint32_t> mismatch;
+    std::vector<std::uint32_t> block; // the outputs of the block just run
     std::atomic<unsigned>* callsBegun = nullptr;
     long overlapping = 0;
     long moduleCalls = 0;

@@ -1,5 +1,7 @@
 #include "PlanRunner.h"
 
+#include <bit>
+
 namespace host {
 
 const PlanStep* PlanRunner::next() {
@@ -35,6 +37,20 @@ bool PlanRunner::make(const PlanStep& step) {
         return object.process(step.offset, step.samples);
     }
     return false;
+}
+
+void appendOutputs(AudioInstance& instance, int samples, std::vector<std::uint32_t>& words) {
+    for (const PinInfo& pin : instance.pins()) {
+        if (!pin.isOutput()) continue;
+        if (pin.dataType == PinDataType::Audio) {
+            for (float sample : instance.buffer(pin.index).first(static_cast<std::size_t>(samples)))
+                words.push_back(std::bit_cast<std::uint32_t>(sample));
+        } else {
+            const PinValue held = instance.readMember(pin.index);
+            words.push_back(static_cast<std::uint32_t>(held.integer));
+            words.push_back(std::bit_cast<std::uint32_t>(held.real));
+        }
+    }
 }
 
 } // namespace host

@@ -3,6 +3,9 @@
 // calls it watches itself (with what it checks around them); the runner does everything else.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "BlockPlan.h"
 #include "host/runtime/AudioInstance.h"
 
@@ -38,5 +41,10 @@ private:
     std::size_t at = 0;
     bool stopsAtEvents;
 };
+
+// What runs of a plan are compared by: per output pin, samples [0, samples) of an audio
+// output, or the integer and the float bits its member holds. Appended to `words`, which
+// never grows past its capacity on an audio thread when reserved.
+void appendOutputs(AudioInstance& instance, int samples, std::vector<std::uint32_t>& words);
 
 } // namespace host

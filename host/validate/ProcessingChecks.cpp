@@ -50,11 +50,17 @@ ProbeOptions optionsFor(const BlockPlan& plan) {
     return options;
 }
 
-int runPlain(CheckContext& context, const ProcessingShape& shape) {
-    const BlockPlan plan = processingPlan(context.pins(), shape, context.random());
-    AudioProbe probe(context.library(), optionsFor(plan));
-    return PlanRunner(probe.audio(), plan).run();
-}
+// A processing plan and a fresh object that runs it.
+struct PlannedRun {
+    explicit PlannedRun(CheckContext& context, const ProcessingShape& shape = {})
+        : plan(processingPlan(context.pins(), shape, context.random())), probe(context.library(), optionsFor(plan)),
+          runner(probe.audio(), plan) {}
+    const BlockPlan plan;
+    AudioProbe probe;
+    PlanRunner runner;
+};
+
+int runPlain(CheckContext& context, const ProcessingShape& shape) { return PlannedRun(context, shape).runner.run(); }
 
 const std::vector<int>& requireOutputs(CheckContext& context, std::vector<int>& outputs) {
     context.requireAudioPins();
@@ -97,9 +103,9 @@ void sizeAndRateChanges(CheckContext& context) {
 void outputsWritten(CheckContext& context) {
     std::vector<int> outputs;
     requireOutputs(context, outputs);
-    const BlockPlan plan = processingPlan(context.pins(), ProcessingShape{}, context.random());
-    AudioProbe probe(context.library(), optionsFor(plan));
-    PlanRunner runner(probe.audio(), plan);
+    PlannedRun planned(context);
+    AudioProbe& probe = planned.probe;
+    PlanRunner& runner = planned.runner;
     const int calls = runner.run([&](const PlanStep& call) {
         for (int pin : outputs) {
             for (int i = call.offset; i < call.offset + call.samples; ++i) {
@@ -122,9 +128,9 @@ void outputsWritten(CheckContext& context) {
 
 void guardSamples(CheckContext& context) {
     context.requireAudioPins();
-    const BlockPlan plan = processingPlan(context.pins(), ProcessingShape{}, context.random());
-    AudioProbe probe(context.library(), optionsFor(plan));
-    PlanRunner runner(probe.audio(), plan);
+    PlannedRun planned(context);
+    AudioProbe& probe = planned.probe;
+    PlanRunner& runner = planned.runner;
     const int calls = runner.run([&](const PlanStep& call) {
         const std::vector<std::vector<float>> before = snapshot(probe);
         const int blockSize = probe.blockSize();
@@ -153,9 +159,9 @@ void guardSamples(CheckContext& context) {
 void inputUntouched(CheckContext& context) {
     std::vector<int> inputs;
     requireInputs(context, inputs);
-    const BlockPlan plan = processingPlan(context.pins(), ProcessingShape{}, context.random());
-    AudioProbe probe(context.library(), optionsFor(plan));
-    PlanRunner runner(probe.audio(), plan);
+    PlannedRun planned(context);
+    AudioProbe& probe = planned.probe;
+    PlanRunner& runner = planned.runner;
     const int calls = runner.run([&](const PlanStep& call) {
         const std::size_t first = static_cast<std::size_t>(call.offset);
         const std::size_t last = first + static_cast<std::size_t>(call.samples);
@@ -224,9 +230,9 @@ void inPlace(CheckContext& context) {
 void finiteOutput(CheckContext& context) {
     std::vector<int> outputs;
     requireOutputs(context, outputs);
-    const BlockPlan plan = processingPlan(context.pins(), ProcessingShape{}, context.random());
-    AudioProbe probe(context.library(), optionsFor(plan));
-    PlanRunner runner(probe.audio(), plan);
+    PlannedRun planned(context);
+    AudioProbe& probe = planned.probe;
+    PlanRunner& runner = planned.runner;
     const int calls = runner.run([&](const PlanStep& call) {
         const int blockSize = probe.blockSize();
         runner.make(call);

@@ -85,12 +85,7 @@ LoadOutcome runAudioObject(const ModuleLibrary& library, const PinTable& pins, s
         PlanRunner runner(probe.audio(), plan);
         outcome.calls = runner.run([&](const PlanStep& call) {
             runner.make(call);
-            for (const PinInfo& pin : probe.pins()) {
-                if (!isAudioOutput(pin)) continue;
-                for (float sample : probe.block(pin.index).subspan(static_cast<std::size_t>(call.offset),
-                                                                   static_cast<std::size_t>(call.samples)))
-                    outcome.outputBits.push_back(std::bit_cast<std::uint32_t>(sample));
-            }
+            appendOutputs(probe.audio(), call.samples, outcome.outputBits);
         });
         outcome.sent.assign(probe.transmissions().begin(), probe.transmissions().end());
         expectClosed(probe.close(), "the audio-side object " + when);
