@@ -1,6 +1,7 @@
 #include "PlanRunner.h"
 
 #include <bit>
+#include <cstdio>
 
 namespace host {
 
@@ -51,6 +52,21 @@ void appendOutputs(AudioInstance& instance, int samples, std::vector<std::uint32
             words.push_back(std::bit_cast<std::uint32_t>(held.real));
         }
     }
+}
+
+std::string firstDifferentWord(const char* what, std::span<const std::uint64_t> expected,
+                               std::span<const std::uint64_t> got) {
+    const auto hex = [](std::uint64_t value) {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
+        return std::string(text);
+    };
+    for (std::size_t i = 0; i < expected.size() && i < got.size(); ++i) {
+        if (expected[i] != got[i])
+            return what + (" " + std::to_string(i)) + " is " + hex(got[i]) + " instead of " + hex(expected[i]);
+    }
+    if (expected.size() == got.size()) return {};
+    return "there are " + std::to_string(got.size()) + " " + what + "s instead of " + std::to_string(expected.size());
 }
 
 } // namespace host

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "BlockPlan.h"
@@ -46,5 +48,18 @@ private:
 // output, or the integer and the float bits its member holds. Appended to `words`, which
 // never grows past its capacity on an audio thread when reserved.
 void appendOutputs(AudioInstance& instance, int samples, std::vector<std::uint32_t>& words);
+
+// Where two runs' words (outputs, transmissions, answers) first differ: "output word 37 is
+// 0x3e800000 instead of 0x3f000000", or how many there are; empty when they are the same.
+std::string firstDifferentWord(const char* what, std::span<const std::uint64_t> expected,
+                               std::span<const std::uint64_t> got);
+template <class Word>
+std::string firstDifferentWord(const char* what, const std::vector<Word>& expected, const std::vector<Word>& got) {
+    const auto widened = [](const std::vector<Word>& words) {
+        return std::vector<std::uint64_t>(words.begin(), words.end());
+    };
+    return firstDifferentWord(what, std::span<const std::uint64_t>(widened(expected)),
+                              std::span<const std::uint64_t>(widened(got)));
+}
 
 } // namespace host
