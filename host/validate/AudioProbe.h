@@ -51,7 +51,6 @@ public:
     const PinTable& pins() const { return instance.pins(); }
     int blockSize() const { return instance.blockSize(); }
     std::int32_t clock() const { return instance.clock(); }
-    bool sleeping() const { return instance.sleeping(); }
     ProcessFunction processFunction() const { return instance.processFunction(); }
 
     // ---- buffers ----
@@ -61,12 +60,6 @@ public:
     std::span<float> block(int pin) { return instance.buffer(pin); }
 
     // ---- host to object ----
-    // Writes a value into the member of a pin that is not audio (audio members keep their buffer).
-    void writeValue(int pin, const PinValue& value);
-    // What the member of a pin holds now (audio pins: the buffer address).
-    PinValue readValue(int pin) const { return instance.readMember(pin); }
-    void setBlockSize(int samples) { instance.setBlockSize(samples); } // dispatch 3
-    void setSampleRate(float rate) { instance.setSampleRate(rate); }   // dispatch 2
     // [audio thread] an Event of type 0 for `plug` at the current clock, any plug index.
     void deliver(int plug, std::int32_t plugState);
     // [audio thread] any Event, as given.
