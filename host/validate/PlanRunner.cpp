@@ -62,8 +62,11 @@ std::string firstDifferentWord(const char* what, std::span<const std::uint64_t> 
         return std::string(text);
     };
     for (std::size_t i = 0; i < expected.size() && i < got.size(); ++i) {
-        if (expected[i] != got[i])
-            return what + (" " + std::to_string(i)) + " is " + hex(got[i]) + " instead of " + hex(expected[i]);
+        if (expected[i] == got[i]) continue;
+        std::string text = what; // appended, not concatenated: GCC 12 warns falsely on the latter
+        text += ' ';
+        text += std::to_string(i) + " is " + hex(got[i]) + " instead of " + hex(expected[i]);
+        return text;
     }
     if (expected.size() == got.size()) return {};
     return "there are " + std::to_string(got.size()) + " " + what + "s instead of " + std::to_string(expected.size());
