@@ -16,7 +16,7 @@
 #include "PeImports.h"
 #include "Platform.h"
 #include "SharedLibrary.h"
-#include "Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace host {
 

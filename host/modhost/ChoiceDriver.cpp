@@ -1,6 +1,6 @@
 #include "ChoiceDriver.h"
 
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "UsageError.h"
 
 namespace host {

@@ -8,11 +8,11 @@
 
 #include "ChoiceDriver.h"
 #include "CommandLine.h"
-#include "JsonWriter.h"
+#include "host/base/JsonWriter.h"
 #include "LibraryPath.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "SampleFileFormat.h"
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {
@@ -116,7 +116,7 @@ private:
 
 class ChoiceJson final : public ChoiceOutput {
 public:
-    explicit ChoiceJson(DocumentOut document) : json(document) {}
+    explicit ChoiceJson(DocumentOut document) : json(document.stream()) {}
 
     void start(ChoiceDriver& driver, const std::string& listText) override {
         const PinTable& pins = driver.pins();

@@ -13,7 +13,7 @@
 
 #include "ExitCode.h"
 #include "host/loader/HostError.h"
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 #include "UsageError.h"
 
 namespace host {

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "CommandLine.h"
-#include "JsonWriter.h"
+#include "host/base/JsonWriter.h"
 #include "LibraryPath.h"
 #include "ListItems.h"
 #include "PinNames.h"
 #include "TextTable.h"
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {
@@ -127,7 +127,7 @@ void printPinTable(const PinTable& pins, const PinRoutes& routes, std::ostream& 
 
 void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
                    const PinRoutes& routes, DocumentOut document) {
-    JsonWriter json(document);
+    JsonWriter json(document.stream());
     json.beginObject();
     json.key("file");
     json.value(library.path());

@@ -1,10 +1,10 @@
 #include "ListItems.h"
 
-#include "JsonWriter.h"
+#include "host/base/JsonWriter.h"
 #include "UsageError.h"
 #include "framework/ListText.h"
-#include "host/loader/SafeText.h"
-#include "host/loader/Utf16.h"
+#include "host/base/SafeText.h"
+#include "host/base/Utf16.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ListItems.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "UsageError.h"
 
 namespace host {

@@ -9,7 +9,7 @@
 #include "ChoiceDriver.h"
 #include "CommandLine.h"
 #include "LibraryPath.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "SvgPlot.h"
 #include "TransferCurve.h"
 

@@ -10,11 +10,11 @@
 
 #include "AtomicFile.h"
 #include "CommandLine.h"
-#include "JsonWriter.h"
+#include "host/base/JsonWriter.h"
 #include "LibraryPath.h"
 #include "ListItems.h"
 #include "host/runtime/ModuleInstance.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "PinAssignment.h"
 #include "PinRoles.h"
 #include "ProgressBar.h"
@@ -25,7 +25,7 @@
 #include "SampleTable.h"
 #include "SignalGenerator.h"
 #include "StreamedSamples.h"
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {
@@ -456,7 +456,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
             table.print(io.out);
             return static_cast<int>(kExitOk);
         }
-        JsonWriter json(io.document());
+        JsonWriter json(io.document().stream());
         json.beginObject();
         json.key("schemaVersion");
         json.value(kRenderSchemaVersion);

@@ -10,7 +10,7 @@
 
 #include "AtomicFile.h"
 #include "host/loader/HostError.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "UsageError.h"
 
 #ifdef MODHOST_HAVE_SNDFILE

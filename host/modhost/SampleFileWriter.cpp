@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "host/loader/HostError.h"
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 
 #ifdef MODHOST_HAVE_SNDFILE
 #include <sndfile.h>

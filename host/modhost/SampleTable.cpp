@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "NumberText.h"
+#include "host/base/NumberText.h"
 #include "TextTable.h"
 
 namespace host {

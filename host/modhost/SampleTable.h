@@ -7,8 +7,9 @@
 #include <ostream>
 #include <vector>
 
-#include "JsonWriter.h"
 #include "SampleSink.h"
+
+#include "host/base/JsonWriter.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {

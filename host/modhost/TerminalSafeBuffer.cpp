@@ -1,6 +1,6 @@
 #include "TerminalSafeBuffer.h"
 
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {

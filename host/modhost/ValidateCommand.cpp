@@ -15,7 +15,7 @@
 #include "ExitCode.h"
 #include "LibraryPath.h"
 #include "UsageError.h"
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 #include "host/validate/CheckList.h"
 #include "host/validate/CheckRunner.h"
 #include "host/validate/ChildProcess.h"

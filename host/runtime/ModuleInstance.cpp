@@ -5,7 +5,7 @@
 
 #include "ListTextAnswer.h"
 #include "host/loader/HostError.h"
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace host {
 namespace {

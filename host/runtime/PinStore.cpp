@@ -1,7 +1,7 @@
 #include "PinStore.h"
 
 #include "PinDefault.h"
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace host {
 PinStore::PinStore(const PinTable& pins) : slots(static_cast<std::size_t>(pins.size())) {

@@ -1,7 +1,7 @@
 #include "PinTable.h"
 
 #include "host/loader/HostError.h"
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 #include "framework/Opcodes.h"
 
 namespace host {

@@ -8,7 +8,7 @@
 #include "host/runtime/ListTextAnswer.h"
 #include "host/runtime/PinDefault.h"
 #include "host/runtime/PinStore.h"
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 #include "framework/Opcodes.h"
 
 namespace host {

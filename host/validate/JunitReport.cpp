@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {

@@ -2,7 +2,7 @@
 #include <tlhelp32.h>
 
 #include "LibraryResidence.h"
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "host/loader/HostError.h"
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace host {
 namespace {

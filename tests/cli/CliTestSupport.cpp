@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/modhost/NumberText.h"
+#include "host/base/NumberText.h"
 
 namespace clitest {
 

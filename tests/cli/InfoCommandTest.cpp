@@ -7,7 +7,7 @@
 
 #include "CliTestSupport.h"
 #include "host/modhost/InfoCommand.h"
-#include "host/modhost/JsonWriter.h"
+#include "host/base/JsonWriter.h"
 
 namespace {
 

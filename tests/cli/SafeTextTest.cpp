@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 #include "host/modhost/TerminalSafeBuffer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "CliTestSupport.h"
 #include "host/modhost/ListItems.h"
 #include "host/runtime/ModuleInstance.h"
-#include "host/modhost/NumberText.h"
+#include "host/base/NumberText.h"
 #include "host/modhost/PinAssignment.h"
 #include "host/modhost/UsageError.h"
 

@@ -27,7 +27,7 @@
 #include "host/loader/HostError.h"
 #include "host/loader/ModuleObject.h"
 #include "host/modhost/ListItems.h"
-#include "host/modhost/NumberText.h"
+#include "host/base/NumberText.h"
 #include "host/modhost/PinAssignment.h"
 #include "host/runtime/ListTextAnswer.h"
 #include "host/runtime/PinTable.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace {
 

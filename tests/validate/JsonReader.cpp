@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/loader/Utf16.h"
+#include "host/base/Utf16.h"
 
 namespace validatetest {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "JsonReader.h"
-#include "host/loader/SafeText.h"
+#include "host/base/SafeText.h"
 
 namespace validatetest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "NumberText.h"
 
-#include "host/loader/SafeText.h"
+#include "SafeText.h"
 
 namespace host {
 namespace {

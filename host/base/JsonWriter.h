@@ -1,5 +1,6 @@
-// Just enough JSON for modhost's --json outputs: nested objects and arrays, indented, every text
-// through jsonString (valid JSON whatever bytes a module gave).
+// Just enough JSON for the host's documents (modhost's --json outputs, validate's results):
+// nested objects and arrays, indented, every text through jsonString (valid JSON whatever bytes
+// a module gave).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandIo.h"
-
 namespace host {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(DocumentOut document) : out(document.stream()) {}
+    // `document` takes the bytes as they are: it must not be a stream that filters text.
+    explicit JsonWriter(std::ostream& document) : out(document) {}
 
     void beginObject();
     void endObject();
