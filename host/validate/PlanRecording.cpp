@@ -2,22 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 
-#include "ListText.h"
-#include "framework/Plug.h"
-#include "host/runtime/PinDefault.h"
+#include "CheckContext.h"
 
 namespace host {
 namespace {
-std::string sampleText(std::uint32_t word) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(std::bit_cast<float>(word)),
-                  static_cast<unsigned>(word));
-    return text;
-}
-
 int wordsPerBlock(const PinTable& pins, int blockSize) {
     int words = 0;
     for (const PinInfo& pin : pins) {
@@ -138,12 +127,12 @@ std::optional<std::string> firstDifference(const PinTable& pins, const BlockPlan
                 if (got[at] == expected[at]) continue;
                 if (audio) {
                     return pinLabel(pin) + " sample " + std::to_string(i) + ofBlock + " is " +
-                           sampleText(got[at]) + " instead of " + sampleText(expected[at]);
+                           sampleText(std::bit_cast<float>(got[at])) + " instead of " + sampleText(std::bit_cast<float>(expected[at]));
                 }
                 // Value words: the integer, then the float's bits.
                 const std::size_t word = at - i + (holdsReal(pin.dataType) ? 1 : 0);
                 const auto valueText = [&](std::uint32_t held) {
-                    return holdsReal(pin.dataType) ? sampleText(held)
+                    return holdsReal(pin.dataType) ? sampleText(std::bit_cast<float>(held))
                                                    : std::to_string(static_cast<std::int32_t>(held));
                 };
                 return pinLabel(pin) + " holds " + valueText(got[word]) + " after block " +

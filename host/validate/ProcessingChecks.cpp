@@ -21,13 +21,6 @@ constexpr std::size_t kMaxInPlacePairs = 6;
 
 std::uint32_t bits(float sample) { return std::bit_cast<std::uint32_t>(sample); }
 
-std::string sampleValue(float sample) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(sample),
-                  static_cast<unsigned>(bits(sample)));
-    return text;
-}
-
 std::string callLabel(const PlanStep& call, int blockSize) {
     return "the call for samples " + std::to_string(call.offset) + " to " +
            std::to_string(call.offset + call.samples) + " of a " + std::to_string(blockSize) +
@@ -147,7 +140,7 @@ void guardSamples(CheckContext& context) {
                                               ? "past the block, at sample " + std::to_string(sample)
                                               : "at sample " + std::to_string(sample);
                 fail(pinLabel(pin) + ": " + callLabel(call, blockSize) + " wrote " + where + " (" +
-                     sampleValue(was[i]) + " became " + sampleValue(after[i]) + ")");
+                     sampleText(was[i]) + " became " + sampleText(after[i]) + ")");
             }
         }
     });
@@ -174,7 +167,7 @@ void inputUntouched(CheckContext& context) {
                 if (bits(now[i]) == bits(given[k][i])) continue;
                 fail(callLabel(call, probe.blockSize()) + " wrote into input " +
                      pinLabel(probe.pins()[inputs[k]]) + " sample " + std::to_string(i) + " (" +
-                     sampleValue(given[k][i]) + " became " + sampleValue(now[i]) + ")");
+                     sampleText(given[k][i]) + " became " + sampleText(now[i]) + ")");
             }
         }
     });
@@ -219,7 +212,7 @@ void inPlace(CheckContext& context) {
                     fail("with " + pinLabel(apart.pins()[output]) + " sharing the buffer of " +
                          pinLabel(apart.pins()[input]) + ", " + pinLabel(apart.pins()[pin]) + " sample " +
                          std::to_string(i) + " of a " + std::to_string(apart.blockSize()) +
-                         "-sample block is " + sampleValue(got) + " instead of " + sampleValue(expected));
+                         "-sample block is " + sampleText(got) + " instead of " + sampleText(expected));
                 }
             }
         }
@@ -241,7 +234,7 @@ void finiteOutput(CheckContext& context) {
                 const float sample = probe.block(pin)[static_cast<std::size_t>(i)];
                 if (std::isfinite(sample)) continue;
                 fail(pinLabel(probe.pins()[pin]) + ": sample " + std::to_string(i) + " of " +
-                     callLabel(call, blockSize) + " is " + sampleValue(sample) +
+                     callLabel(call, blockSize) + " is " + sampleText(sample) +
                      " although every input was finite and at most 1000 in size");
             }
         }
@@ -271,7 +264,7 @@ void finiteOutput(CheckContext& context) {
             for (int i = 0; i < call.samples; ++i) {
                 const float sample = probe.block(output)[static_cast<std::size_t>(i)];
                 if (std::isfinite(sample)) continue;
-                fail(pinLabel(probe.pins()[output]) + ": sample " + std::to_string(i) + " is " + sampleValue(sample) +
+                fail(pinLabel(probe.pins()[output]) + ": sample " + std::to_string(i) + " is " + sampleText(sample) +
                      " with " + pinLabel(probe.pins()[pin]) + " at " + std::to_string(static_cast<int>(extreme)) +
                      " and the audio inputs at -1000 and 1000; a range on the pin keeps what the module reads finite");
             }

@@ -30,11 +30,6 @@ struct LoadOutcome {
     bool operator==(const LoadOutcome& other) const { return outputBits == other.outputBits && sent == other.sent; }
 };
 
-void expectClosed(HostResult answer, const std::string& what) {
-    if (answer != 1)
-        fail("dispatch 1 (close) of " + what + " answered " + std::to_string(answer) + " instead of 1");
-}
-
 LoadOutcome runAudioObject(const ModuleLibrary& library, const PinTable& pins, std::uint64_t contents,
                            const std::string& when);
 
