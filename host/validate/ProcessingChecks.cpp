@@ -55,6 +55,15 @@ struct PlannedRun {
 
 int runPlain(CheckContext& context, const ProcessingShape& shape) { return PlannedRun(context, shape).runner.run(); }
 
+// The plan of every kind of call on a fresh object; `check(probe, runner, call)` makes each
+// call with what it checks around it.
+template <class Check>
+void checkEveryCall(CheckContext& context, Check&& check) {
+    PlannedRun planned(context);
+    const int calls = planned.runner.run([&](const PlanStep& call) { check(planned.probe, planned.runner, call); });
+    context.note(std::to_string(calls) + " calls");
+}
+
 const std::vector<int>& requireOutputs(CheckContext& context, std::vector<int>& outputs) {
     context.requireAudioPins();
     outputs = pinsWhere(context.pins(), &isAudioOutput);
@@ -96,10 +105,7 @@ void sizeAndRateChanges(CheckContext& context) {
 void outputsWritten(CheckContext& context) {
     std::vector<int> outputs;
     requireOutputs(context, outputs);
-    PlannedRun planned(context);
-    AudioProbe& probe = planned.probe;
-    PlanRunner& runner = planned.runner;
-    const int calls = runner.run([&](const PlanStep& call) {
+    checkEveryCall(context, [&](AudioProbe& probe, PlanRunner& runner, const PlanStep& call) {
         for (int pin : outputs) {
             for (int i = call.offset; i < call.offset + call.samples; ++i) {
                 probe.block(pin)[static_cast<std::size_t>(i)] = std::bit_cast<float>(kCanary);
@@ -116,15 +122,11 @@ void outputsWritten(CheckContext& context) {
             }
         }
     });
-    context.note(std::to_string(calls) + " calls");
 }
 
 void guardSamples(CheckContext& context) {
     context.requireAudioPins();
-    PlannedRun planned(context);
-    AudioProbe& probe = planned.probe;
-    PlanRunner& runner = planned.runner;
-    const int calls = runner.run([&](const PlanStep& call) {
+    checkEveryCall(context, [&](AudioProbe& probe, PlanRunner& runner, const PlanStep& call) {
         const std::vector<std::vector<float>> before = snapshot(probe);
         const int blockSize = probe.blockSize();
         runner.make(call);
@@ -144,7 +146,6 @@ void guardSamples(CheckContext& context) {
             }
         }
     });
-    context.note(std::to_string(calls) + " calls");
 }
 
 // Input buffers belong to the host and are usually another module's output, read by
@@ -152,10 +153,7 @@ void guardSamples(CheckContext& context) {
 void inputUntouched(CheckContext& context) {
     std::vector<int> inputs;
     requireInputs(context, inputs);
-    PlannedRun planned(context);
-    AudioProbe& probe = planned.probe;
-    PlanRunner& runner = planned.runner;
-    const int calls = runner.run([&](const PlanStep& call) {
+    checkEveryCall(context, [&](AudioProbe& probe, PlanRunner& runner, const PlanStep& call) {
         const std::size_t first = static_cast<std::size_t>(call.offset);
         const std::size_t last = first + static_cast<std::size_t>(call.samples);
         std::vector<std::vector<float>> given;
@@ -171,7 +169,6 @@ void inputUntouched(CheckContext& context) {
             }
         }
     });
-    context.note(std::to_string(calls) + " calls");
 }
 
 void inPlace(CheckContext& context) {
