@@ -69,6 +69,11 @@ void JsonWriter::value(std::int64_t number) {
     out << number;
 }
 
+void JsonWriter::value(std::uint64_t number) {
+    beforeValue();
+    out << number;
+}
+
 void JsonWriter::value(bool truth) {
     beforeValue();
     out << (truth ? "true" : "false");

@@ -27,6 +27,7 @@ public:
     void value(const char* text) { value(std::string_view(text)); }
     void value(std::int64_t number);
     void value(int number) { value(static_cast<std::int64_t>(number)); }
+    void value(std::uint64_t number);
     void value(bool truth);
     // The shortest number that reads back as the same float; infinities and NaN, which JSON
     // has no numbers for, as the strings "inf", "-inf" and "nan".

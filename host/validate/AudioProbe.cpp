@@ -31,10 +31,6 @@ AudioProbe::AudioProbe(const ModuleLibrary& library, const ProbeOptions& options
     instance.open();
 }
 
-void AudioProbe::writeValue(int pin, const PinValue& value) {
-    if (pins().contains(pin) && pins()[pin].dataType != PinDataType::Audio) instance.writeMember(pin, value);
-}
-
 void AudioProbe::deliver(int plug, std::int32_t plugState) {
     deliverEvent(Event{instance.clock(), static_cast<std::int32_t>(EventType::PinStateChange), plugState, 0,
                        static_cast<std::intptr_t>(plug), nullptr});

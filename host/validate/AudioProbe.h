@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "BlockPlan.h"
 #include "host/loader/ModuleLibrary.h"
 #include "host/runtime/AudioInstance.h"
 #include "host/runtime/PinTable.h"
@@ -33,7 +34,7 @@ struct ProbeTransmission {
 
 class AudioProbe {
 public:
-    static constexpr int kMaxBlock = 4096; // every buffer holds the largest block
+    static constexpr int kMaxBlock = kLargestPlanBlock; // every buffer holds the largest block
     static constexpr int kGuard = 64;      // samples before and after it, which nobody may touch
 
     // Creates the object (makeModule, kind 1), reads its pins, gives every audio pin its buffer
@@ -45,10 +46,11 @@ public:
     // Dispatch 1, once; its answer (1 when the object kept the contract).
     HostResult close() { return instance.close(); }
 
+    // What plans run on (PlanRunner).
+    AudioInstance& audio() { return instance; }
     const PinTable& pins() const { return instance.pins(); }
     int blockSize() const { return instance.blockSize(); }
     std::int32_t clock() const { return instance.clock(); }
-    bool sleeping() const { return instance.sleeping(); }
     ProcessFunction processFunction() const { return instance.processFunction(); }
 
     // ---- buffers ----
@@ -58,12 +60,6 @@ public:
     std::span<float> block(int pin) { return instance.buffer(pin); }
 
     // ---- host to object ----
-    // Writes a value into the member of a pin that is not audio (audio members keep their buffer).
-    void writeValue(int pin, const PinValue& value);
-    // What the member of a pin holds now (audio pins: the buffer address).
-    PinValue readValue(int pin) const { return instance.readMember(pin); }
-    void setBlockSize(int samples) { instance.setBlockSize(samples); } // dispatch 3
-    void setSampleRate(float rate) { instance.setSampleRate(rate); }   // dispatch 2
     // [audio thread] an Event of type 0 for `plug` at the current clock, any plug index.
     void deliver(int plug, std::int32_t plugState);
     // [audio thread] any Event, as given.

@@ -1,5 +1,8 @@
 #include "CheckContext.h"
 
+#include <bit>
+#include <cstdio>
+
 #include <map>
 
 #include "AudioProbe.h"
@@ -43,6 +46,17 @@ void holdLoaded(const std::string& path) {
 void fail(const std::string& why) { throw CheckFailed(why); }
 void skip(const std::string& why) { throw CheckSkipped(why); }
 void blocked(const std::string& prerequisite, const std::string& why) { throw CheckBlocked(prerequisite, why); }
+
+void expectClosed(HostResult answer, const std::string& what) {
+    if (answer != 1) fail("dispatch 1 (close) of " + what + " answered " + std::to_string(answer) + " instead of 1");
+}
+
+std::string sampleText(float sample) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(sample),
+                  static_cast<unsigned>(std::bit_cast<std::uint32_t>(sample)));
+    return text;
+}
 
 CheckContext::CheckContext(std::string libraryPath, std::uint64_t runSeed, std::string_view checkName,
                            bool strictMode)

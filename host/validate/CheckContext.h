@@ -42,6 +42,10 @@ public:
 [[noreturn]] void skip(const std::string& why);
 // The check cannot run: `prerequisite` (a check name) finds what is broken.
 [[noreturn]] void blocked(const std::string& prerequisite, const std::string& why);
+// Fails unless dispatch 1 (close) of `what` answered 1.
+void expectClosed(HostResult answer, const std::string& what);
+// "0.25 (0x3e800000)": a sample's value and its bits, as failures name them.
+std::string sampleText(float sample);
 
 class CheckContext {
 public:

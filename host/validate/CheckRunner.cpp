@@ -11,6 +11,7 @@
 
 #include "CheckContext.h"
 #include "ChildProcess.h"
+#include "ValidateReport.h"
 
 namespace host {
 namespace {
@@ -36,37 +37,21 @@ struct Marker {
     CheckResult result;
 };
 
-constexpr char kNoPrerequisite[] = "-";
-
-// "@@modhost-validate begin NAME" or
-// "@@modhost-validate end NAME VERDICT MICROSECONDS BLOCKED-BY DETAIL", BLOCKED-BY being "-"
-// for none. The child times the check itself: the pipe may bring both markers at once.
+// "@@modhost-validate begin NAME", or "@@modhost-validate end " and the result as checkJson
+// writes it. The child times the check itself: the pipe may bring both markers at once.
 bool readMarker(const std::string& line, Marker& marker) {
-    const std::string prefix = std::string(kMarker) + " ";
-    if (line.compare(0, prefix.size(), prefix) != 0) return false;
-    std::vector<std::string> fields;
-    std::size_t at = prefix.size();
-    while (fields.size() < 5 && at <= line.size()) {
-        const std::size_t space = line.find(' ', at);
-        fields.push_back(line.substr(at, space == std::string::npos ? std::string::npos : space - at));
-        if (space == std::string::npos) {
-            at = line.size() + 1;
-            break;
-        }
-        at = space + 1;
-    }
-    if (fields.size() >= 2 && fields[0] == "begin") {
+    const std::string begin = std::string(kMarker) + " begin ";
+    const std::string end = std::string(kMarker) + " end ";
+    if (line.starts_with(begin)) {
         marker.begin = true;
-        marker.result.name = fields[1];
+        marker.result.name = line.substr(begin.size());
         return true;
     }
-    if (fields.size() < 5 || fields[0] != "end" || !verdictFromWord(fields[2], marker.result.verdict))
-        return false;
+    if (!line.starts_with(end)) return false;
+    const std::optional<CheckResult> result = readCheckJson(std::string_view(line).substr(end.size()));
+    if (!result) return false;
     marker.begin = false;
-    marker.result.name = fields[1];
-    marker.result.milliseconds = static_cast<double>(std::strtoll(fields[3].c_str(), nullptr, 10)) / 1000.0;
-    marker.result.blockedBy = fields[4] == kNoPrerequisite ? std::string() : fields[4];
-    marker.result.detail = at <= line.size() ? line.substr(at) : std::string();
+    marker.result = *result;
     return true;
 }
 
@@ -213,13 +198,7 @@ int runChecksAsChild(std::span<const CheckDefinition* const> checks, const std::
         if (!write(std::string(kMarker) + " begin " + check->name + "\n")) return 1;
         const CheckResult result = runCheckHere(*check, libraryPath, seed, strict);
         std::fflush(stdout);
-        const auto microseconds = static_cast<long long>(result.milliseconds * 1000.0);
-        if (!write(std::string(kMarker) + " end " + check->name + ' ' + verdictWord(result.verdict) + ' ' +
-                   std::to_string(microseconds) + ' ' +
-                   (result.blockedBy.empty() ? std::string(kNoPrerequisite) : result.blockedBy) + ' ' +
-                   result.detail + "\n")) {
-            return 1;
-        }
+        if (!write(std::string(kMarker) + " end " + checkJson(result, seed) + "\n")) return 1;
     }
     return 0;
 }

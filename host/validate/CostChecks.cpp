@@ -13,6 +13,7 @@
 
 #include "AudioProbe.h"
 #include "Checks.h"
+#include "PlanRunner.h"
 #include "framework/Plug.h"
 #include "host/runtime/PinDefault.h"
 
@@ -80,12 +81,9 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-float noise(SeededRandom& random) { return random.uniform(-1.0f, 1.0f); }
-
-float denormal(SeededRandom& random) {
-    const auto mantissa = static_cast<std::uint32_t>(random.between(1, 0x7FFFFF));
-    return std::bit_cast<float>(mantissa | (random.chance(50) ? 0x80000000u : 0u));
-}
+PinSignal noise(SeededRandom& random) { return PinSignal::noise(SeededRandom(random.next()), 1.0f); }
+PinSignal denormals(SeededRandom& random) { return PinSignal::denormals(SeededRandom(random.next())); }
+PinSignal constant(float value) { return PinSignal::of(PinValue::ofFloat(value)); }
 
 // The pins a case sets: the first audio input carries the signal; the other audio inputs and
 // the float inputs are settings.
@@ -113,17 +111,17 @@ InputRoles rolesOf(const PinTable& pins) {
     return roles;
 }
 
-// Fills a pin with values (an audio pin's whole buffer, another pin's member) and tells the
-// object: audio inputs stream, everything else changed once.
-template <class Value>
-void hold(AudioProbe& probe, int pinIndex, Value&& value) {
-    const PinInfo& pin = probe.pins()[pinIndex];
-    if (pin.dataType == PinDataType::Audio) {
-        for (float& sample : probe.block(pinIndex)) sample = value();
-    } else {
-        probe.writeValue(pinIndex, PinValue::ofFloat(value()));
-    }
-    if (pin.hasPlug()) probe.deliver(pin.plug, pin.dataType == PinDataType::Audio ? kPlugStreaming : kPlugChangedOnce);
+// Values on a pin, told to the object: audio pins stream, everything else changed once.
+void hold(BlockPlan& plan, const PinInfo& pin, const PinSignal& signal) {
+    plan.signal(pin.index, signal);
+    if (pin.hasPlug()) plan.event(pin.plug, pin.dataType == PinDataType::Audio ? kPlugStreaming : kPlugChangedOnce);
+}
+
+// `count` calls of `samples` each.
+BlockPlan repeatedCalls(int count, int samples) {
+    BlockPlan plan;
+    for (int call = 0; call < count; ++call) plan.process(0, samples);
+    return plan;
 }
 
 // One case of the denormal comparison: an object whose inputs hold what the case says.
@@ -136,21 +134,25 @@ struct CostCase {
 };
 
 Clock::duration timeCalls(AudioProbe& probe, int calls, int samples) {
+    const BlockPlan plan = repeatedCalls(calls, samples);
+    PlanRunner runner(probe.audio(), plan);
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < calls; ++i) probe.process(0, samples);
+    runner.run();
     return Clock::now() - start;
 }
 
 // Calls of `samples` until at least `shortest` has passed; the time of one call.
 double secondsPerCall(AudioProbe& probe, int samples, Clock::duration shortest) {
+    const BlockPlan plan = repeatedCalls(kMostCallsPerTiming, samples);
+    PlanRunner runner(probe.audio(), plan);
     int calls = 0;
     const Clock::time_point start = Clock::now();
     Clock::duration spent{};
-    do {
-        probe.process(0, samples);
+    for (const PlanStep* call = runner.next(); call != nullptr && spent < shortest; call = runner.next()) {
+        runner.make(*call);
         ++calls;
         spent = Clock::now() - start;
-    } while (spent < shortest && calls < kMostCallsPerTiming);
+    }
     return secondsOf(spent) / calls;
 }
 
@@ -166,31 +168,31 @@ void denormalCost(CheckContext& context) {
     options.blockSize = kDenormalBlock;
     options.honourSleep = false; // a sleeping object would cost nothing on either side
 
-    const auto makeCase = [&](std::string label, auto signalValue, auto settingValue) {
+    const PinTable& pins = context.pins();
+    const auto makeCase = [&](std::string label, const PinSignal& signal, auto setting) {
         CostCase made{std::move(label), std::make_unique<AudioProbe>(context.library(), options)};
-        for (std::size_t k = 0; k < roles.settings.size(); ++k) hold(*made.probe, roles.settings[k], [&] {
-            return settingValue(k);
-        });
-        hold(*made.probe, roles.signal, signalValue);
+        BlockPlan plan;
+        for (std::size_t k = 0; k < roles.settings.size(); ++k) hold(plan, pins[roles.settings[k]], setting(k));
+        hold(plan, pins[roles.signal], signal);
+        PlanRunner(made.probe->audio(), plan).run();
         return made;
     };
-    const auto settingDefault = [&](std::size_t k) { return pinDefaultFloat(context.pins()[roles.settings[k]], 0.0f); };
+    const auto settingDefault = [&](std::size_t k) { return constant(pinDefaultFloat(pins[roles.settings[k]], 0.0f)); };
     std::vector<CostCase> cases;
-    cases.push_back(makeCase("normal input", [&] { return noise(random); }, settingDefault));
-    cases.push_back(makeCase("denormal input", [&] { return denormal(random); }, settingDefault));
+    cases.push_back(makeCase("normal input", noise(random), settingDefault));
+    cases.push_back(makeCase("denormal input", denormals(random), settingDefault));
     if (!roles.settings.empty()) {
-        cases.push_back(makeCase("denormal input and settings", [&] { return denormal(random); },
-                                 [&](std::size_t) { return denormal(random); }));
+        cases.push_back(makeCase("denormal input and settings", denormals(random),
+                                 [&](std::size_t) { return denormals(random); }));
         // The first settings span -1 to 1 and the last ones a denormal width: for a gain or a
         // range of output bounds, that drives the output toward denormals.
         const std::size_t half = roles.settings.size() / 2;
-        cases.push_back(makeCase("settings that drive the output toward denormals", [&] { return noise(random); },
-                                 [&](std::size_t k) {
-                                     if (k < half) return k % 2 == 0 ? -1.0f : 1.0f;
-                                     return (k - half) % 2 == 0 ? kTiny : 0.0f;
-                                 }));
-        cases.push_back(makeCase("tiny settings", [&] { return noise(random); },
-                                 [&](std::size_t k) { return k % 2 == 0 ? kTiny : -kTiny; }));
+        cases.push_back(makeCase("settings that drive the output toward denormals", noise(random), [&](std::size_t k) {
+            if (k < half) return constant(k % 2 == 0 ? -1.0f : 1.0f);
+            return constant((k - half) % 2 == 0 ? kTiny : 0.0f);
+        }));
+        cases.push_back(makeCase("tiny settings", noise(random),
+                                 [&](std::size_t k) { return constant(k % 2 == 0 ? kTiny : -kTiny); }));
     }
 
     // Enough calls per timing for the clock to resolve them on normal input.
@@ -269,10 +271,11 @@ void realtimeBudget(CheckContext& context) {
             options.sampleRate = rate;
             options.honourSleep = false;
             AudioProbe probe(context.library(), options);
-            for (const int pin : roles.settings)
-                hold(probe, pin, [&] { return pinDefaultFloat(probe.pins()[pin], 0.0f); });
-            if (roles.signal >= 0) hold(probe, roles.signal, [&] { return noise(random); });
-            probe.process(0, size); // warmed once
+            BlockPlan plan;
+            for (const int pin : roles.settings) hold(plan, probe.pins()[pin], constant(pinDefaultFloat(probe.pins()[pin], 0.0f)));
+            if (roles.signal >= 0) hold(plan, probe.pins()[roles.signal], noise(random));
+            plan.process(0, size); // warmed once
+            PlanRunner(probe.audio(), plan).run();
 
             std::vector<double> perCall;
             for (int timing = 0; timing < kBudgetTimings; ++timing)

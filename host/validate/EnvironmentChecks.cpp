@@ -9,6 +9,7 @@
 #include "EntryGate.h"
 #include "FloatEnvironment.h"
 #include "GatedSession.h"
+#include "PlanRunner.h"
 #include "ShiftedStackCall.h"
 #include "host/base/FilePath.h"
 #include "host/base/Platform.h"
@@ -78,32 +79,11 @@ private:
     int shift;
 };
 
-std::string hexWord(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-template <class T>
-std::string firstDifference(const char* what, const std::vector<T>& expected, const std::vector<T>& got) {
-    for (std::size_t i = 0; i < expected.size() && i < got.size(); ++i) {
-        if (expected[i] != got[i]) {
-            return what + std::string(" ") + std::to_string(i) + " is " + hexWord(static_cast<std::uint64_t>(got[i])) +
-                   " instead of " + hexWord(static_cast<std::uint64_t>(expected[i]));
-        }
-    }
-    if (expected.size() != got.size()) {
-        return std::string("there are ") + std::to_string(got.size()) + " " + what + "s instead of " +
-               std::to_string(expected.size());
-    }
-    return {};
-}
-
 std::string sessionDifference(const SessionOutcome& expected, const SessionOutcome& got) {
     for (const std::string& found :
-         {firstDifference("output word", expected.outputBits, got.outputBits),
-          firstDifference("transmission word", expected.sent, got.sent),
-          firstDifference("answer", expected.answers, got.answers)}) {
+         {firstDifferentWord("output word", expected.outputBits, got.outputBits),
+          firstDifferentWord("transmission word", expected.sent, got.sent),
+          firstDifferentWord("answer", expected.answers, got.answers)}) {
         if (!found.empty()) return found;
     }
     return "the session took " + std::to_string(got.calls) + " calls instead of " + std::to_string(expected.calls);

@@ -7,7 +7,7 @@
 
 #include "AudioProbe.h"
 #include "Checks.h"
-#include "ProcessingSchedule.h"
+#include "PlanRunner.h"
 #include "ShuffleOrder.h"
 #include "framework/Opcodes.h"
 #include "framework/Plug.h"
@@ -76,11 +76,14 @@ void everyPlugAndState(CheckContext& context) {
         shuffle(order, random);
         order.insert(order.begin(), events.begin(), events.end());
     }
+    BlockPlan plan;
     for (const auto& [plug, state] : order) {
-        setSignal(probe, pins[pins.pinOfPlug(plug)], random.next());
-        probe.deliver(plug, state);
-        probe.process(0, kBlock);
+        const PinInfo& pin = pins[pins.pinOfPlug(plug)];
+        plan.signal(pin.index, variedSignal(pin, random.next()));
+        plan.event(plug, state);
+        plan.process(0, kBlock);
     }
+    PlanRunner(probe.audio(), plan).run();
     for (const ProbeTransmission& sent : probe.transmissions()) {
         if (sent.plug < 0 || sent.plug >= pins.plugCount()) {
             fail("the module transmitted on plug " + std::to_string(sent.plug) +

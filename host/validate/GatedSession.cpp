@@ -6,6 +6,7 @@
 
 #include "AudioProbe.h"
 #include "CheckContext.h"
+#include "PlanRunner.h"
 #include "SeededRandom.h"
 #include "host/loader/CallMarker.h"
 #include "host/loader/ModuleObject.h"
@@ -151,37 +152,35 @@ void describe(const SharedLibrary& code, EntryGate& gate, SessionOutcome& outcom
     }
 }
 
-void fillInputs(AudioInstance& instance, SeededRandom& random) {
-    for (const PinInfo& pin : instance.pins()) {
-        if (pin.isOutput()) continue;
-        if (pin.dataType == PinDataType::Audio) {
-            for (float& sample : instance.buffer(pin.index)) sample = random.uniform(-1.0f, 1.0f);
-        } else if (pin.dataType == PinDataType::Float) {
-            instance.writeMember(pin.index, PinValue::ofFloat(random.uniform(-10.0f, 10.0f)));
+// Every input told it streams at each rate, new values in every block, each block in two calls;
+// then the inputs told they are static, and one more call.
+BlockPlan sessionPlan(const PinTable& pins, SeededRandom& random) {
+    BlockPlan plan;
+    const auto tellInputs = [&](int state) {
+        for (const PinInfo& pin : pins) {
+            if (pin.hasPlug() && !pin.isOutput()) plan.event(pin.plug, state);
         }
-    }
-}
-
-void tellInputPlugs(AudioInstance& instance, std::int32_t state) {
-    for (const PinInfo& pin : instance.pins()) {
-        if (pin.hasPlug() && !pin.isOutput()) instance.deliver(pin.plug, state);
-    }
-}
-
-void keepOutputs(AudioInstance& instance, int offset, int samples, SessionOutcome& outcome) {
-    for (const PinInfo& pin : instance.pins()) {
-        if (!pin.isOutput()) continue;
-        if (pin.dataType != PinDataType::Audio) {
-            const PinValue value = instance.readMember(pin.index);
-            outcome.outputBits.push_back(static_cast<std::uint32_t>(value.integer));
-            outcome.outputBits.push_back(std::bit_cast<std::uint32_t>(value.real));
-            continue;
+    };
+    for (float rate : kSampleRates) {
+        plan.setRate(rate);
+        tellInputs(kPlugStreaming);
+        for (int size : kBlockSizes) {
+            plan.setBlockSize(size);
+            for (const PinInfo& pin : pins) {
+                if (pin.isOutput()) continue;
+                if (pin.dataType == PinDataType::Audio) {
+                    plan.signal(pin.index, PinSignal::noise(SeededRandom(random.next()), 1.0f));
+                } else if (pin.dataType == PinDataType::Float) {
+                    plan.signal(pin.index, PinSignal::of(PinValue::ofFloat(random.uniform(-10.0f, 10.0f))));
+                }
+            }
+            plan.process(0, size / 2, false);
+            plan.process(size / 2, size - size / 2);
         }
-        for (float sample : instance.buffer(pin.index).subspan(static_cast<std::size_t>(offset),
-                                                               static_cast<std::size_t>(samples))) {
-            outcome.outputBits.push_back(std::bit_cast<std::uint32_t>(sample));
-        }
+        tellInputs(kPlugStatic);
+        plan.process(0, kBlockSizes[0]);
     }
+    return plan;
 }
 
 void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate& gate, SeededRandom& random,
@@ -210,21 +209,12 @@ void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate&
                            "the module", options);
     AudioInstance& instance = *gated.instance;
     instance.open();
-    for (float rate : kSampleRates) {
-        instance.setSampleRate(rate);
-        tellInputPlugs(instance, kPlugStreaming);
-        for (int size : kBlockSizes) {
-            instance.setBlockSize(size);
-            fillInputs(instance, random);
-            const int half = size / 2;
-            instance.process(0, half);
-            instance.process(half, size - half);
-            keepOutputs(instance, 0, size, outcome);
-        }
-        tellInputPlugs(instance, kPlugStatic);
-        instance.process(0, kBlockSizes[0]);
-        keepOutputs(instance, 0, kBlockSizes[0], outcome);
-    }
+    const BlockPlan plan = sessionPlan(instance.pins(), random);
+    PlanRunner runner(instance, plan);
+    runner.run([&](const PlanStep& call) {
+        runner.make(call);
+        if (call.endsBlock) appendOutputs(instance, call.offset + call.samples, outcome.outputBits);
+    });
     outcome.answers.push_back(instance.close());
 }
 

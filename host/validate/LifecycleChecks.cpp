@@ -20,11 +20,6 @@ constexpr int kSteps = 240;
 constexpr int kBlockSizes[] = {1, 16, 64, 256, 1024, 4096};
 constexpr float kSampleRates[] = {8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
 
-void expectClosed(HostResult answer, const std::string& what) {
-    if (answer != 1)
-        fail("dispatch 1 (close) of " + what + " answered " + std::to_string(answer) + " instead of 1");
-}
-
 ProbeOptions randomOptions(SeededRandom& random) {
     ProbeOptions options;
     options.blockSize = random.pick(kBlockSizes);

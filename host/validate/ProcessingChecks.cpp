@@ -10,7 +10,7 @@
 
 #include "AudioProbe.h"
 #include "Checks.h"
-#include "ProcessingSchedule.h"
+#include "PlanRunner.h"
 #include "framework/Plug.h"
 
 namespace host::checks {
@@ -21,14 +21,7 @@ constexpr std::size_t kMaxInPlacePairs = 6;
 
 std::uint32_t bits(float sample) { return std::bit_cast<std::uint32_t>(sample); }
 
-std::string sampleValue(float sample) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(sample),
-                  static_cast<unsigned>(bits(sample)));
-    return text;
-}
-
-std::string callLabel(const ScheduleStep& call, int blockSize) {
+std::string callLabel(const PlanStep& call, int blockSize) {
     return "the call for samples " + std::to_string(call.offset) + " to " +
            std::to_string(call.offset + call.samples) + " of a " + std::to_string(blockSize) +
            "-sample block";
@@ -42,33 +35,33 @@ std::vector<int> pinsWhere(const PinTable& pins, bool (*test)(const PinInfo&)) {
     return found;
 }
 
-ProbeOptions optionsFor(const Schedule& schedule) {
+ProbeOptions optionsFor(const BlockPlan& plan) {
     ProbeOptions options;
-    options.blockSize = schedule.firstBlockSize;
+    options.blockSize = plan.firstBlockSize;
+    options.sampleRate = plan.sampleRate;
     options.honourSleep = false; // a host may keep calling; every call then has to be right
     return options;
 }
 
-// Runs `schedule` on `probe`; `call` makes each process call with its checks around it.
-template <class Call>
-int runSchedule(AudioProbe& probe, const Schedule& schedule, Call&& call) {
-    int calls = 0;
-    for (const ScheduleStep& step : schedule.steps) {
-        if (step.kind != ScheduleStep::Kind::Process) {
-            applyStep(probe, step);
-            continue;
-        }
-        call(step);
-        ++calls;
-    }
-    return calls;
-}
+// A processing plan and a fresh object that runs it.
+struct PlannedRun {
+    explicit PlannedRun(CheckContext& context, const ProcessingShape& shape = {})
+        : plan(processingPlan(context.pins(), shape, context.random())), probe(context.library(), optionsFor(plan)),
+          runner(probe.audio(), plan) {}
+    const BlockPlan plan;
+    AudioProbe probe;
+    PlanRunner runner;
+};
 
-int runPlain(CheckContext& context, const ScheduleShape& shape) {
-    const Schedule schedule = makeSchedule(context.pins(), shape, context.random());
-    AudioProbe probe(context.library(), optionsFor(schedule));
-    return runSchedule(probe, schedule,
-                       [&](const ScheduleStep& call) { probe.process(call.offset, call.samples); });
+int runPlain(CheckContext& context, const ProcessingShape& shape) { return PlannedRun(context, shape).runner.run(); }
+
+// The plan of every kind of call on a fresh object; `check(probe, runner, call)` makes each
+// call with what it checks around it.
+template <class Check>
+void checkEveryCall(CheckContext& context, Check&& check) {
+    PlannedRun planned(context);
+    const int calls = planned.runner.run([&](const PlanStep& call) { check(planned.probe, planned.runner, call); });
+    context.note(std::to_string(calls) + " calls");
 }
 
 const std::vector<int>& requireOutputs(CheckContext& context, std::vector<int>& outputs) {
@@ -97,14 +90,14 @@ std::vector<std::vector<float>> snapshot(AudioProbe& probe) {
 } // namespace
 
 void blockSizes(CheckContext& context) {
-    ScheduleShape shape;
+    ProcessingShape shape;
     shape.changeSizes = false;
     shape.blocks = 4;
     context.note(std::to_string(runPlain(context, shape)) + " calls");
 }
 
 void sizeAndRateChanges(CheckContext& context) {
-    ScheduleShape shape;
+    ProcessingShape shape;
     shape.blocks = 96;
     context.note(std::to_string(runPlain(context, shape)) + " calls");
 }
@@ -112,16 +105,14 @@ void sizeAndRateChanges(CheckContext& context) {
 void outputsWritten(CheckContext& context) {
     std::vector<int> outputs;
     requireOutputs(context, outputs);
-    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
-    AudioProbe probe(context.library(), optionsFor(schedule));
-    const int calls = runSchedule(probe, schedule, [&](const ScheduleStep& call) {
+    checkEveryCall(context, [&](AudioProbe& probe, PlanRunner& runner, const PlanStep& call) {
         for (int pin : outputs) {
             for (int i = call.offset; i < call.offset + call.samples; ++i) {
                 probe.block(pin)[static_cast<std::size_t>(i)] = std::bit_cast<float>(kCanary);
             }
         }
         const int blockSize = probe.blockSize();
-        if (!probe.process(call.offset, call.samples)) return;
+        runner.make(call);
         for (int pin : outputs) {
             for (int i = call.offset; i < call.offset + call.samples; ++i) {
                 if (bits(probe.block(pin)[static_cast<std::size_t>(i)]) == kCanary) {
@@ -131,17 +122,14 @@ void outputsWritten(CheckContext& context) {
             }
         }
     });
-    context.note(std::to_string(calls) + " calls");
 }
 
 void guardSamples(CheckContext& context) {
     context.requireAudioPins();
-    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
-    AudioProbe probe(context.library(), optionsFor(schedule));
-    const int calls = runSchedule(probe, schedule, [&](const ScheduleStep& call) {
+    checkEveryCall(context, [&](AudioProbe& probe, PlanRunner& runner, const PlanStep& call) {
         const std::vector<std::vector<float>> before = snapshot(probe);
         const int blockSize = probe.blockSize();
-        probe.process(call.offset, call.samples);
+        runner.make(call);
         for (const PinInfo& pin : probe.pins()) {
             const std::span<float> after = probe.storage(pin.index);
             const std::vector<float>& was = before[static_cast<std::size_t>(pin.index)];
@@ -154,11 +142,10 @@ void guardSamples(CheckContext& context) {
                                               ? "past the block, at sample " + std::to_string(sample)
                                               : "at sample " + std::to_string(sample);
                 fail(pinLabel(pin) + ": " + callLabel(call, blockSize) + " wrote " + where + " (" +
-                     sampleValue(was[i]) + " became " + sampleValue(after[i]) + ")");
+                     sampleText(was[i]) + " became " + sampleText(after[i]) + ")");
             }
         }
     });
-    context.note(std::to_string(calls) + " calls");
 }
 
 // Input buffers belong to the host and are usually another module's output, read by
@@ -166,31 +153,22 @@ void guardSamples(CheckContext& context) {
 void inputUntouched(CheckContext& context) {
     std::vector<int> inputs;
     requireInputs(context, inputs);
-    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
-    AudioProbe probe(context.library(), optionsFor(schedule));
-    int calls = 0;
-    for (const ScheduleStep& step : schedule.steps) {
-        if (step.kind != ScheduleStep::Kind::Process) {
-            applyStep(probe, step);
-            continue;
-        }
-        ++calls;
-        const std::size_t first = static_cast<std::size_t>(step.offset);
-        const std::size_t last = first + static_cast<std::size_t>(step.samples);
+    checkEveryCall(context, [&](AudioProbe& probe, PlanRunner& runner, const PlanStep& call) {
+        const std::size_t first = static_cast<std::size_t>(call.offset);
+        const std::size_t last = first + static_cast<std::size_t>(call.samples);
         std::vector<std::vector<float>> given;
         for (int pin : inputs) given.emplace_back(probe.block(pin).begin(), probe.block(pin).end());
-        probe.process(step.offset, step.samples);
+        runner.make(call);
         for (std::size_t k = 0; k < inputs.size(); ++k) {
             const std::span<float> now = probe.block(inputs[k]);
             for (std::size_t i = first; i < last; ++i) {
                 if (bits(now[i]) == bits(given[k][i])) continue;
-                fail(callLabel(step, probe.blockSize()) + " wrote into input " +
+                fail(callLabel(call, probe.blockSize()) + " wrote into input " +
                      pinLabel(probe.pins()[inputs[k]]) + " sample " + std::to_string(i) + " (" +
-                     sampleValue(given[k][i]) + " became " + sampleValue(now[i]) + ")");
+                     sampleText(given[k][i]) + " became " + sampleText(now[i]) + ")");
             }
         }
-    }
-    context.note(std::to_string(calls) + " calls");
+    });
 }
 
 void inPlace(CheckContext& context) {
@@ -198,7 +176,7 @@ void inPlace(CheckContext& context) {
     std::vector<int> inputs;
     requireOutputs(context, outputs);
     requireInputs(context, inputs);
-    ScheduleShape shape;
+    ProcessingShape shape;
     shape.splitCalls = false; // whole blocks: only the sharing differs between the two objects
     shape.blocks = 16;
     std::vector<std::pair<int, int>> pairs;
@@ -208,22 +186,21 @@ void inPlace(CheckContext& context) {
         }
     }
     for (const auto& [output, input] : pairs) {
-        const Schedule schedule = makeSchedule(context.pins(), shape, context.random());
-        ProbeOptions sharing = optionsFor(schedule);
+        const BlockPlan plan = processingPlan(context.pins(), shape, context.random());
+        ProbeOptions sharing = optionsFor(plan);
         sharing.sharedOutput = output;
         sharing.sharedInput = input;
-        AudioProbe apart(context.library(), optionsFor(schedule));
+        AudioProbe apart(context.library(), optionsFor(plan));
         AudioProbe shared(context.library(), sharing);
-        for (const ScheduleStep& step : schedule.steps) {
-            if (step.kind != ScheduleStep::Kind::Process) {
-                applyStep(apart, step);
-                applyStep(shared, step);
-                continue;
-            }
+        PlanRunner apartRunner(apart.audio(), plan);
+        PlanRunner sharedRunner(shared.audio(), plan);
+        for (const PlanStep* call = apartRunner.next(); call != nullptr && sharedRunner.next() != nullptr;
+             call = apartRunner.next()) {
+            const PlanStep& step = *call;
             const std::span<float> source = apart.block(input);
             std::copy(source.begin(), source.end(), shared.block(input).begin());
-            apart.process(step.offset, step.samples);
-            shared.process(step.offset, step.samples);
+            apartRunner.make(step);
+            sharedRunner.make(step);
             for (int pin : outputs) {
                 for (int i = step.offset; i < step.offset + step.samples; ++i) {
                     const float expected = apart.block(pin)[static_cast<std::size_t>(i)];
@@ -232,7 +209,7 @@ void inPlace(CheckContext& context) {
                     fail("with " + pinLabel(apart.pins()[output]) + " sharing the buffer of " +
                          pinLabel(apart.pins()[input]) + ", " + pinLabel(apart.pins()[pin]) + " sample " +
                          std::to_string(i) + " of a " + std::to_string(apart.blockSize()) +
-                         "-sample block is " + sampleValue(got) + " instead of " + sampleValue(expected));
+                         "-sample block is " + sampleText(got) + " instead of " + sampleText(expected));
                 }
             }
         }
@@ -243,52 +220,56 @@ void inPlace(CheckContext& context) {
 void finiteOutput(CheckContext& context) {
     std::vector<int> outputs;
     requireOutputs(context, outputs);
-    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
-    AudioProbe probe(context.library(), optionsFor(schedule));
-    const int calls = runSchedule(probe, schedule, [&](const ScheduleStep& call) {
+    PlannedRun planned(context);
+    AudioProbe& probe = planned.probe;
+    PlanRunner& runner = planned.runner;
+    const int calls = runner.run([&](const PlanStep& call) {
         const int blockSize = probe.blockSize();
-        if (!probe.process(call.offset, call.samples)) return;
+        runner.make(call);
         for (int pin : outputs) {
             for (int i = call.offset; i < call.offset + call.samples; ++i) {
                 const float sample = probe.block(pin)[static_cast<std::size_t>(i)];
                 if (std::isfinite(sample)) continue;
                 fail(pinLabel(probe.pins()[pin]) + ": sample " + std::to_string(i) + " of " +
-                     callLabel(call, blockSize) + " is " + sampleValue(sample) +
+                     callLabel(call, blockSize) + " is " + sampleText(sample) +
                      " although every input was finite and at most 1000 in size");
             }
         }
     });
-    // The schedule gives a float pin its largest values only now and then: each one is also
-    // taken to both ends, alone, with the audio inputs at their largest too.
-    int extremes = 0;
+    // The plan gives a float pin its largest values only now and then: each one is also taken
+    // to both ends, alone, with the audio inputs at their largest too.
+    BlockPlan extremes;
+    std::vector<std::pair<int, float>> extremeOf; // per block: the pin and its value
     for (const PinInfo& pin : probe.pins()) {
         if (pin.dataType != PinDataType::Float || pin.isOutput()) continue;
         for (const float extreme : {1000.0f, -1000.0f}) {
             for (const PinInfo& input : probe.pins()) {
-                if (input.dataType != PinDataType::Audio || input.direction != PinDirection::Input) continue;
-                std::span<float> samples = probe.block(input.index);
-                for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = i % 2 == 0 ? extreme : -extreme;
-                if (input.hasPlug()) probe.deliver(input.plug, kPlugStreaming);
+                if (input.dataType == PinDataType::Audio && input.direction == PinDirection::Input)
+                    extremes.change(input, PinSignal::alternating(extreme));
             }
-            probe.writeValue(pin.index, PinValue::ofFloat(extreme));
-            if (pin.hasPlug()) probe.deliver(pin.plug, kPlugChangedOnce);
-            const int blockSize = probe.blockSize();
-            if (!probe.process(0, blockSize)) return;
-            ++extremes;
-            for (int output : outputs) {
-                for (int i = 0; i < blockSize; ++i) {
-                    const float sample = probe.block(output)[static_cast<std::size_t>(i)];
-                    if (std::isfinite(sample)) continue;
-                    fail(pinLabel(probe.pins()[output]) + ": sample " + std::to_string(i) + " is " +
-                         sampleValue(sample) + " with " + pinLabel(pin) + " at " +
-                         std::to_string(static_cast<int>(extreme)) +
-                         " and the audio inputs at -1000 and 1000; a range on the pin keeps what the module reads finite");
-                }
-            }
+            extremes.change(pin, PinSignal::of(PinValue::ofFloat(extreme)));
+            extremes.process(0, probe.blockSize());
+            extremeOf.emplace_back(pin.index, extreme);
         }
     }
+    PlanRunner extremeRunner(probe.audio(), extremes);
+    std::size_t block = 0;
+    const int extremeCalls = extremeRunner.run([&](const PlanStep& call) {
+        const auto [pin, extreme] = extremeOf[block++];
+        extremeRunner.make(call);
+        for (int output : outputs) {
+            for (int i = 0; i < call.samples; ++i) {
+                const float sample = probe.block(output)[static_cast<std::size_t>(i)];
+                if (std::isfinite(sample)) continue;
+                fail(pinLabel(probe.pins()[output]) + ": sample " + std::to_string(i) + " is " + sampleText(sample) +
+                     " with " + pinLabel(probe.pins()[pin]) + " at " + std::to_string(static_cast<int>(extreme)) +
+                     " and the audio inputs at -1000 and 1000; a range on the pin keeps what the module reads finite");
+            }
+        }
+    });
     context.note(std::to_string(calls) + " calls" +
-                 (extremes > 0 ? ", " + std::to_string(extremes) + " blocks with a float pin at -1000 or 1000" : ""));
+                 (extremeCalls > 0 ? ", " + std::to_string(extremeCalls) + " blocks with a float pin at -1000 or 1000"
+                                   : ""));
 }
 
 } // namespace host::checks

@@ -6,7 +6,7 @@
 
 #include "AudioProbe.h"
 #include "Checks.h"
-#include "ProcessingSchedule.h"
+#include "PlanRunner.h"
 #include "RealtimeGuard.h"
 #include "ShuffleOrder.h"
 
@@ -23,27 +23,22 @@ void requireGuard() {
 
 void realtimeProcess(CheckContext& context) {
     requireGuard();
-    const Schedule schedule = makeSchedule(context.pins(), ScheduleShape{}, context.random());
+    const BlockPlan plan = processingPlan(context.pins(), ProcessingShape{}, context.random());
     ProbeOptions options;
-    options.blockSize = schedule.firstBlockSize;
+    options.blockSize = plan.firstBlockSize;
     options.honourSleep = false;
     AudioProbe probe(context.library(), options);
-    int calls = 0;
-    for (const ScheduleStep& step : schedule.steps) {
-        if (step.kind != ScheduleStep::Kind::Process) {
-            applyStep(probe, step);
-            continue;
-        }
-        ++calls;
+    PlanRunner runner(probe.audio(), plan);
+    const int calls = runner.run([&](const PlanStep& call) {
         realtime_guard::reset();
-        probe.process(step.offset, step.samples);
+        runner.make(call);
         const RealtimeTally tally = realtime_guard::tally();
         if (tally.total() != 0) {
-            fail("the process call for samples " + std::to_string(step.offset) + " to " +
-                 std::to_string(step.offset + step.samples) + " of a " + std::to_string(probe.blockSize()) +
+            fail("the process call for samples " + std::to_string(call.offset) + " to " +
+                 std::to_string(call.offset + call.samples) + " of a " + std::to_string(probe.blockSize()) +
                  "-sample block made " + tally.describe());
         }
-    }
+    });
     context.note(std::to_string(calls) + " calls");
 }
 
@@ -59,21 +54,30 @@ void realtimeEvents(CheckContext& context) {
     for (int plug = 0; plug < pins.plugCount(); ++plug) {
         for (int state : kStates) events.emplace_back(plug, state);
     }
+    BlockPlan plan;
     for (int round = 0; round < kRounds; ++round) {
         for (const auto& [plug, state] : events) {
             const PinInfo& pin = pins[pins.pinOfPlug(plug)];
-            setSignal(probe, pin, random.next());
-            realtime_guard::reset();
-            probe.deliver(plug, state);
-            const RealtimeTally tally = realtime_guard::tally();
-            if (tally.total() != 0) {
-                fail("the event for plug " + std::to_string(plug) + " (" + pinLabel(pin) + ") in state " +
-                     std::to_string(state) + " made " + tally.describe());
-            }
-            probe.process(0, kBlock);
+            plan.signal(pin.index, variedSignal(pin, random.next()));
+            plan.event(plug, state);
+            plan.process(0, kBlock);
         }
         shuffle(events, random);
     }
+    PlanRunner runner(probe.audio(), plan, PlanRunner::Stops::AtCallsAndEvents);
+    runner.run([&](const PlanStep& step) {
+        if (step.kind == PlanStep::Kind::Process) {
+            runner.make(step);
+            return;
+        }
+        realtime_guard::reset();
+        runner.make(step);
+        const RealtimeTally tally = realtime_guard::tally();
+        if (tally.total() != 0) {
+            fail("the event for plug " + std::to_string(step.plug) + " (" + pinLabel(pins[pins.pinOfPlug(step.plug)]) +
+                 ") in state " + std::to_string(step.state) + " made " + tally.describe());
+        }
+    });
     context.note(std::to_string(kRounds * static_cast<int>(events.size())) + " events");
 }
 

@@ -34,6 +34,8 @@ public:
         return items[below(static_cast<int>(N))];
     }
 
+    bool operator==(const SeededRandom&) const = default;
+
     // The seed of one named part of a run: the same run seed and name give the same seed.
     static std::uint64_t derive(std::uint64_t runSeed, std::string_view name) {
         std::uint64_t hash = 0xCBF29CE484222325ull; // FNV-1a

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Checks.h"
-#include "RunPlan.h"
+#include "PlanRecording.h"
 
 namespace host::checks {
 namespace {
@@ -29,7 +29,7 @@ constexpr int kThreads = 4;
 // alone in kBlocksTime; rounds of fresh objects on fresh threads until kWantedOverlaps process
 // calls had another object begin one while they were under way, which a busy machine takes
 // longer to give than an idle one, or until kLongestThreadTime.
-constexpr PlanShape kThreadPlan{1 << 16, false, 256, 2};
+constexpr StateShape kThreadPlan{1 << 16, false, 256, 2};
 constexpr int kLeastThreadBlocks = 4;
 constexpr auto kBlocksTime = std::chrono::milliseconds(5);
 constexpr long kWantedOverlaps = 1000;
@@ -43,7 +43,7 @@ void requireOutputs(CheckContext& context) {
     if (!hasOutputs(context.pins())) skip("the module has no outputs to compare");
 }
 
-std::string objectLabel(int object, int objects, const RunPlan& plan) {
+std::string objectLabel(int object, int objects, const BlockPlan& plan) {
     return "object " + std::to_string(object + 1) + " of " + std::to_string(objects) + " (" +
            std::to_string(plan.firstBlockSize) + "-sample blocks at first, " +
            std::to_string(static_cast<int>(plan.sampleRate)) + " Hz)";
@@ -56,7 +56,7 @@ std::string objectLabel(int object, int objects, const RunPlan& plan) {
 
 // An object that differs from itself alone is a fault of its own only when the module gives
 // the same bits alone every time; otherwise the determinism check names the fault.
-[[noreturn]] void failUnlessUnsteady(const ModuleLibrary& library, const RunPlan& plan, const Outputs& alone,
+[[noreturn]] void failUnlessUnsteady(const ModuleLibrary& library, const BlockPlan& plan, const Outputs& alone,
                                      const std::string& why) {
     if (runAlone(library, plan) != alone) blockedByUnsteadyBits();
     fail(why);
@@ -67,7 +67,7 @@ PlanSettings settingsOfItsOwn(const PinTable& pins, const std::vector<PlanSettin
     PlanSettings drawn = drawSettings(pins, random);
     const auto isTaken = [&](const PlanSettings& settings) {
         return std::any_of(taken.begin(), taken.end(),
-                           [&](const PlanSettings& other) { return sameSettings(settings, other); });
+                           [&](const PlanSettings& other) { return settings == other; });
     };
     for (int attempt = 1; attempt < kSettingsDraws && isTaken(drawn); ++attempt)
         drawn = drawSettings(pins, random);
@@ -78,7 +78,7 @@ PlanSettings settingsOfItsOwn(const PinTable& pins, const std::vector<PlanSettin
 // watching for a block whose hash is not the one it has alone. The objects are made, opened
 // and closed on this thread.
 std::vector<std::unique_ptr<PlanRun>> runOnThreads(const ModuleLibrary& library,
-                                                   const std::vector<RunPlan>& plans,
+                                                   const std::vector<BlockPlan>& plans,
                                                    const std::vector<std::vector<std::uint64_t>>& alone) {
     std::vector<std::unique_ptr<PlanRun>> runs;
     std::atomic<unsigned> callsBegun{0};
@@ -128,7 +128,7 @@ std::vector<std::unique_ptr<PlanRun>> runOnThreads(const ModuleLibrary& library,
 }
 
 // How many blocks of `plan` one object gets through alone in kBlocksTime.
-int blocksInTime(const ModuleLibrary& library, const RunPlan& plan) {
+int blocksInTime(const ModuleLibrary& library, const BlockPlan& plan) {
     PlanRun run(library, plan, PlanRun::Keep::Hashes);
     const auto start = std::chrono::steady_clock::now();
     int blocks = 0;
@@ -139,7 +139,7 @@ int blocksInTime(const ModuleLibrary& library, const RunPlan& plan) {
     return std::max(blocks, kLeastThreadBlocks);
 }
 
-std::vector<std::uint64_t> hashesAlone(const ModuleLibrary& library, const RunPlan& plan) {
+std::vector<std::uint64_t> hashesAlone(const ModuleLibrary& library, const BlockPlan& plan) {
     PlanRun run(library, plan, PlanRun::Keep::Hashes);
     run.runToEnd();
     return run.blockHashes();
@@ -153,16 +153,16 @@ void independence(CheckContext& context) {
     SeededRandom& random = context.random();
 
     std::vector<PlanSettings> settings;
-    std::vector<RunPlan> plans;
+    std::vector<BlockPlan> plans;
     for (int object = 0; object < kObjectsInTurn; ++object) {
         settings.push_back(settingsOfItsOwn(pins, settings, random));
-        plans.push_back(makeRunPlan(pins, settings.back(), PlanShape{kBlocksInTurn, true}, random));
+        plans.push_back(statePlan(pins, settings.back(), StateShape{kBlocksInTurn, true}, random));
     }
     std::vector<Outputs> alone;
-    for (const RunPlan& plan : plans) alone.push_back(runAlone(library, plan));
+    for (const BlockPlan& plan : plans) alone.push_back(runAlone(library, plan));
 
     std::vector<std::unique_ptr<PlanRun>> inTurn;
-    for (const RunPlan& plan : plans) inTurn.push_back(std::make_unique<PlanRun>(library, plan));
+    for (const BlockPlan& plan : plans) inTurn.push_back(std::make_unique<PlanRun>(library, plan));
     for (bool more = true; more;) {
         more = false;
         for (const std::unique_ptr<PlanRun>& run : inTurn) {
@@ -190,8 +190,8 @@ void determinism(CheckContext& context) {
     requireOutputs(context);
     const ModuleLibrary& library = context.library();
     const PinTable& pins = context.pins();
-    const RunPlan plan = makeRunPlan(pins, drawSettings(pins, context.random()),
-                                     PlanShape{kRepeatedBlocks, true}, context.random());
+    const BlockPlan plan = statePlan(pins, drawSettings(pins, context.random()),
+                                     StateShape{kRepeatedBlocks, true}, context.random());
     const Outputs first = runAlone(library, plan);
     for (int run = 2; run <= kRepeatedRuns; ++run) {
         const std::optional<std::string> difference =
@@ -213,11 +213,11 @@ void threads(CheckContext& context) {
     // One set of settings for every thread, each its own inputs and block size: the objects
     // differ only in what a module may not share between them.
     const PlanSettings settings = drawSettings(pins, random);
-    std::vector<RunPlan> plans;
-    for (int t = 0; t < kThreads; ++t) plans.push_back(makeRunPlan(pins, settings, kThreadPlan, random));
+    std::vector<BlockPlan> plans;
+    for (int t = 0; t < kThreads; ++t) plans.push_back(statePlan(pins, settings, kThreadPlan, random));
     const int blocks = blocksInTime(library, plans.front());
     std::vector<std::vector<std::uint64_t>> alone;
-    for (RunPlan& plan : plans) {
+    for (BlockPlan& plan : plans) {
         plan = firstBlocks(plan, blocks);
         alone.push_back(hashesAlone(library, plan));
     }

@@ -2,10 +2,8 @@
 // object is closed it unloads, nothing it started runs on, and loaded again it works as the
 // first time. A thread left running in code that is gone crashes the process during the wait,
 // which the runner reports as this check's CRASH.
-#include <bit>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +12,7 @@
 #include "Checks.h"
 #include "GuiProbe.h"
 #include "LibraryResidence.h"
-#include "ProcessingSchedule.h"
+#include "PlanRunner.h"
 #include "framework/Opcodes.h"
 
 namespace host::checks {
@@ -23,30 +21,17 @@ namespace {
 constexpr auto kWaitAfterUnload = std::chrono::milliseconds(200);
 constexpr int kBlocks = 8;
 
-// What one load of the library gave: every output sample of every call, and what it sent.
+// What one load of the library gave: the outputs after every call, and what it sent (plug,
+// state and clock of each transmission).
 struct LoadOutcome {
     std::vector<std::uint32_t> outputBits;
-    std::vector<ProbeTransmission> sent;
+    std::vector<std::int32_t> sent;
     long calls = 0;
+    bool operator==(const LoadOutcome& other) const { return outputBits == other.outputBits && sent == other.sent; }
 };
-
-void expectClosed(HostResult answer, const std::string& what) {
-    if (answer != 1)
-        fail("dispatch 1 (close) of " + what + " answered " + std::to_string(answer) + " instead of 1");
-}
 
 LoadOutcome runAudioObject(const ModuleLibrary& library, const PinTable& pins, std::uint64_t contents,
                            const std::string& when);
-
-bool sameOutcome(const LoadOutcome& one, const LoadOutcome& other) {
-    if (one.outputBits != other.outputBits || one.sent.size() != other.sent.size()) return false;
-    for (std::size_t i = 0; i < one.sent.size(); ++i) {
-        if (one.sent[i].plug != other.sent[i].plug || one.sent[i].state != other.sent[i].state ||
-            one.sent[i].clock != other.sent[i].clock)
-            return false;
-    }
-    return true;
-}
 
 // Loads the library, runs `audioObjects` fresh audio-side objects one after another on the same
 // seeded schedule and one user-interface-side object, and closes them; the library unloads on
@@ -70,64 +55,33 @@ std::vector<LoadOutcome> runOneLoad(const std::string& path, const PinTable& pin
 LoadOutcome runAudioObject(const ModuleLibrary& library, const PinTable& pins, std::uint64_t contents,
                            const std::string& when) {
     SeededRandom random(contents);
-    ScheduleShape shape;
+    ProcessingShape shape;
     shape.changeRates = false;
     shape.splitCalls = false;
     shape.blocks = kBlocks;
-    const Schedule schedule = makeSchedule(pins, shape, random);
+    const BlockPlan plan = processingPlan(pins, shape, random);
 
     LoadOutcome outcome;
     {
         ProbeOptions options;
-        options.blockSize = schedule.firstBlockSize;
+        options.blockSize = plan.firstBlockSize;
         options.honourSleep = false;
         AudioProbe probe(library, options);
-        for (const ScheduleStep& step : schedule.steps) {
-            if (step.kind != ScheduleStep::Kind::Process) {
-                applyStep(probe, step);
-                continue;
-            }
-            probe.process(step.offset, step.samples);
-            ++outcome.calls;
-            for (const PinInfo& pin : probe.pins()) {
-                if (!isAudioOutput(pin)) continue;
-                for (int i = step.offset; i < step.offset + step.samples; ++i)
-                    outcome.outputBits.push_back(
-                        std::bit_cast<std::uint32_t>(probe.block(pin.index)[static_cast<std::size_t>(i)]));
-            }
-        }
-        outcome.sent.assign(probe.transmissions().begin(), probe.transmissions().end());
+        PlanRunner runner(probe.audio(), plan);
+        outcome.calls = runner.run([&](const PlanStep& call) {
+            runner.make(call);
+            appendOutputs(probe.audio(), call.samples, outcome.outputBits);
+        });
+        for (const ProbeTransmission& sent : probe.transmissions()) outcome.sent.insert(outcome.sent.end(), {sent.plug, sent.state, sent.clock});
         expectClosed(probe.close(), "the audio-side object " + when);
     }
     return outcome;
 }
 
 void expectSameOutcome(const LoadOutcome& first, const LoadOutcome& again) {
-    if (again.outputBits.size() != first.outputBits.size()) {
-        fail("after loading the library again the same calls gave " + std::to_string(again.outputBits.size()) +
-             " output samples instead of " + std::to_string(first.outputBits.size()));
-    }
-    for (std::size_t i = 0; i < first.outputBits.size(); ++i) {
-        if (again.outputBits[i] == first.outputBits[i]) continue;
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "after loading the library again, output sample %zu of the same input and settings is "
-                      "0x%08x instead of 0x%08x",
-                      i, static_cast<unsigned>(again.outputBits[i]), static_cast<unsigned>(first.outputBits[i]));
-        fail(text);
-    }
-    if (again.sent.size() != first.sent.size()) {
-        fail("after loading the library again the object sent " + std::to_string(again.sent.size()) +
-             " transmissions instead of " + std::to_string(first.sent.size()));
-    }
-    for (std::size_t i = 0; i < first.sent.size(); ++i) {
-        const ProbeTransmission& was = first.sent[i];
-        const ProbeTransmission& now = again.sent[i];
-        if (was.plug == now.plug && was.state == now.state && was.clock == now.clock) continue;
-        fail("after loading the library again transmission " + std::to_string(i + 1) + " is plug " +
-             std::to_string(now.plug) + " state " + std::to_string(now.state) + " at clock " +
-             std::to_string(now.clock) + " instead of plug " + std::to_string(was.plug) + " state " +
-             std::to_string(was.state) + " at clock " + std::to_string(was.clock));
+    for (const std::string& found : {firstDifferentWord("output word", first.outputBits, again.outputBits),
+                                     firstDifferentWord("transmission word", first.sent, again.sent)}) {
+        if (!found.empty()) fail("after loading the library again with the same input and settings, " + found);
     }
 }
 } // namespace
@@ -144,7 +98,7 @@ void unloadReload(CheckContext& context) {
     // deterministic (state.determinism), and bits cannot tell a reload apart.
     const std::vector<LoadOutcome> firstLoad = runOneLoad(path, pins, gui, contents, 2, "of the first load");
     const LoadOutcome& first = firstLoad.front();
-    const bool steady = sameOutcome(firstLoad[0], firstLoad[1]);
+    const bool steady = firstLoad[0] == firstLoad[1];
     std::this_thread::sleep_for(kWaitAfterUnload);
     const bool stillLoaded = libraryStillLoaded(path);
     const int threadsAfter = threadsInProcess();

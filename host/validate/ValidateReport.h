@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CheckList.h"
 #include "CheckResult.h"
+#include "host/base/JsonWriter.h"
 
 namespace host {
 
@@ -42,6 +45,13 @@ std::string skippedTogetherLine(std::span<const CheckResult> skipped, std::uint6
 // "22 passed, 1 failed", with ", 2 skipped" when any were, and " (2 could not run)" when
 // any of those were.
 std::string countsLine(const ResultCounts& counts);
+// The one writer of a check's result: {"name", "verdict", "detail", "blockedBy",
+// "milliseconds", "seed"}, an item of "checks" below.
+void writeCheck(JsonWriter& json, const CheckResult& result, std::uint64_t seed);
+// The same object on one line: what a child process sends its parent for each check.
+std::string checkJson(const CheckResult& result, std::uint64_t seed);
+// The result in such a line; none when the line is not one.
+std::optional<CheckResult> readCheckJson(std::string_view line);
 // {"schemaVersion", "library", "seed", "checks": [{"name", "verdict", "detail", "blockedBy",
 //  "milliseconds", "seed"}...], "passed", "failed", "skipped", "couldNotRun"}
 std::string jsonReport(const std::string& library, std::uint64_t seed, std::span<const CheckResult> results);

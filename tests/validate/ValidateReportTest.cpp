@@ -84,6 +84,31 @@ TEST(ValidateReport, JsonCarriesTheSchemaVersionAndWhatEachCheckTook) {
     EXPECT_EQ(checks.items[3].find("blockedBy")->type, Json::Type::Null);
 }
 
+// What a check process sends its parent is the line --json writes for the check, read back.
+TEST(ValidateReport, AResultComesBackFromItsJsonLine) {
+    const std::vector<CheckResult> results = {
+        {"a.b", Verdict::Pass, "", 12.345},
+        {"c.d", Verdict::Fail, "quote \" backslash \\ bell \x07 esc \x1b[2J caf\xc3\xa9 csi \xc2\x9b \xe2\x82\xac", 3.5},
+        {"e.f", Verdict::Skip, "needs c.d, which crashed", 0, "c.d"},
+        {"g.h", Verdict::Timeout, "no result within 30 s", 30000.25},
+        {"i.j", Verdict::Crash, "killed by signal 11 (Segmentation fault); its last output: x", 1.0}};
+    for (const CheckResult& result : results) {
+        const std::string line = host::checkJson(result, 42);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        const std::optional<CheckResult> read = host::readCheckJson(line);
+        ASSERT_TRUE(read) << line;
+        EXPECT_EQ(read->name, result.name);
+        EXPECT_EQ(read->verdict, result.verdict);
+        EXPECT_EQ(read->detail, result.detail);
+        EXPECT_EQ(read->blockedBy, result.blockedBy);
+        EXPECT_NEAR(read->milliseconds, result.milliseconds, 0.0005);
+    }
+    // A byte that is not UTF-8 comes back as the Latin-1 character it is read as in JSON.
+    EXPECT_EQ(host::readCheckJson(host::checkJson({"a.b", Verdict::Fail, "caf\xe9", 0}, 1))->detail, "caf\xc3\xa9");
+    EXPECT_FALSE(host::readCheckJson("PASS a.b"));
+    EXPECT_FALSE(host::readCheckJson("{\"name\": \"a.b\", \"verdict\": \"MAYBE\"}"));
+}
+
 TEST(ValidateReport, CountsLineSaysHowManyCouldNotRun) {
     const std::vector<CheckResult> results = {{"a", Verdict::Skip, "no plugs", 0},
                                               {"b", Verdict::Skip, "needs a, which timed out", 0, "a"}};

@@ -1,6 +1,6 @@
-// A seeded run of whole blocks for one audio-side object, for the checks that compare objects
-// with each other: the same plan gives any object the same values, block sizes and events, so
-// an object that depends on nothing else gives the same output bits every time.
+// The outputs of one audio-side object running a plan of whole blocks, for the checks that
+// compare objects with each other: the same plan gives any object the same values, block sizes
+// and events, so an object that depends on nothing else gives the same output bits every time.
 #pragma once
 
 #include <atomic>
@@ -11,49 +11,12 @@
 #include <vector>
 
 #include "AudioProbe.h"
-#include "SeededRandom.h"
+#include "BlockPlan.h"
+#include "PlanRunner.h"
 #include "host/loader/ModuleLibrary.h"
 #include "host/runtime/PinTable.h"
-#include "host/runtime/PinValue.h"
 
 namespace host {
-
-struct PlanStep {
-    enum class Kind { Value, BlockSize, Process };
-    Kind kind = Kind::Process;
-    int pin = 0;             // Value
-    int samples = 0;         // BlockSize: the new size; Process: the block's size
-    PinValue value;          // Value of a pin that is not audio; an audio property's constant in `real`
-    std::uint64_t noise = 0; // Value of an audio input: the seed of its samples
-};
-
-// What an object is set to before it runs: its sample rate and a value for every property.
-struct PlanSettings {
-    float sampleRate = 44100.0f;
-    std::vector<PlanStep> values;
-};
-
-struct PlanShape {
-    int blocks = 16;
-    bool changeSizes = true; // false: every block has the first block's size
-    int smallestBlock = 1;
-    int inputChangePercent = 25; // of the blocks, those before which an input changes
-};
-
-struct RunPlan {
-    float sampleRate = 44100.0f;
-    int firstBlockSize = 0;
-    std::vector<PlanStep> steps;
-};
-
-// Values within what the pin table says: list pins take their items, booleans 0 or 1, audio
-// properties a constant, floats and integers moderate numbers.
-PlanSettings drawSettings(const PinTable& pins, SeededRandom& random);
-bool sameSettings(const PlanSettings& a, const PlanSettings& b);
-// The settings first, then a value for every input, then blocks; now and then an input gets a
-// new value between blocks (an audio input: new noise).
-RunPlan makeRunPlan(const PinTable& pins, const PlanSettings& settings, const PlanShape& shape,
-                    SeededRandom& random);
 
 // Whether the module has anything a plan's outputs are made of.
 bool hasOutputs(const PinTable& pins);
@@ -65,7 +28,7 @@ class PlanRun {
 public:
     enum class Keep { Outputs, Hashes };
     // Creates and opens the object, like AudioProbe.
-    PlanRun(const ModuleLibrary& library, const RunPlan& plan, Keep keep = Keep::Outputs);
+    PlanRun(const ModuleLibrary& library, const BlockPlan& plan, Keep keep = Keep::Outputs);
 
     // Keep::Hashes: the outputs of the first block whose hash is not the one expected for it
     // are kept (firstMismatch()).
@@ -82,7 +45,10 @@ public:
     // [audio thread] the rest of the plan.
     void runToEnd();
     // Closes the object (dispatch 1).
-    void close() { probe.reset(); }
+    void close() {
+        runner.reset();
+        probe.reset();
+    }
 
     // Keep::Outputs: every block's outputs, one after the other.
     const std::vector<std::uint32_t>& outputs() const { return words; }
@@ -92,35 +58,31 @@ public:
     const std::vector<std::uint32_t>& mismatchOutputs() const { return mismatch; }
 
 private:
-    void apply(const PlanStep& step);
     void record(int blockSize);
 
-    const RunPlan& plan;
     Keep keep;
     std::unique_ptr<AudioProbe> probe;
-    std::vector<int> outputPins;
-    std::size_t next = 0;
+    std::optional<PlanRunner> runner;
     std::vector<std::uint32_t> words; // Keep::Outputs only
     std::vector<std::uint64_t> hashes;
     const std::vector<std::uint64_t>* expected = nullptr;
     std::optional<int> mismatchBlock;
     std::vector<std::uint32_t> mismatch;
+    std::vector<std::uint32_t> block; // the outputs of the block just run
     std::atomic<unsigned>* callsBegun = nullptr;
     long overlapping = 0;
     long moduleCalls = 0;
 };
 
-// `plan` cut after its first `blocks` blocks.
-RunPlan firstBlocks(const RunPlan& plan, int blocks);
 // Where block `block` (from 0) begins in the outputs of a run of `plan`.
-std::size_t outputsBefore(const PinTable& pins, const RunPlan& plan, int block);
+std::size_t outputsBefore(const PinTable& pins, const BlockPlan& plan, int block);
 
 // The outputs of `plan` from a fresh object alone.
-std::vector<std::uint32_t> runAlone(const ModuleLibrary& library, const RunPlan& plan);
+std::vector<std::uint32_t> runAlone(const ModuleLibrary& library, const BlockPlan& plan);
 
 // Where two runs of `plan` first differ ("pin 1 \"Out\" sample 37 of block 5 (509 samples) is
 // 0.25 (0x3e800000) instead of 0.5 (0x3f000000)"); nothing when every word is the same.
-std::optional<std::string> firstDifference(const PinTable& pins, const RunPlan& plan,
+std::optional<std::string> firstDifference(const PinTable& pins, const BlockPlan& plan,
                                            const std::vector<std::uint32_t>& got,
                                            const std::vector<std::uint32_t>& expected);
 
