@@ -43,6 +43,9 @@ void holdLoaded(const std::string& path) {
 void fail(const std::string& why) { throw CheckFailed(why); }
 void skip(const std::string& why) { throw CheckSkipped(why); }
 void blocked(const std::string& prerequisite, const std::string& why) { throw CheckBlocked(prerequisite, why); }
+void blockedByLoad(const std::string& loadError) {
+    blocked("exports.entry-points", "needs a library that loads: " + loadError);
+}
 
 CheckContext::CheckContext(std::string libraryPath, std::uint64_t runSeed, std::string_view checkName,
                            bool strictMode)
@@ -51,6 +54,14 @@ CheckContext::CheckContext(std::string libraryPath, std::uint64_t runSeed, std::
 }
 
 CheckContext::~CheckContext() = default;
+
+void CheckContext::requireLoads() {
+    try {
+        const SharedLibrary loads(path);
+    } catch (const HostError& error) {
+        blockedByLoad(error.what());
+    }
+}
 
 const ModuleLibrary& CheckContext::library() {
     if (!loaded) {
