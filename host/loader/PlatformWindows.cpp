@@ -15,6 +15,7 @@
 #include "PeImports.h"
 #include "Platform.h"
 #include "SharedLibrary.h"
+#include "WindowsLibraries.h"
 #include "host/base/Utf16.h"
 
 namespace host {
@@ -122,10 +123,13 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     }
     if (module == nullptr && error == ERROR_MOD_NOT_FOUND) {
         const std::string dependency = missingImport(full);
-        throw HostError(missingDependencyError(
-            utf8Path, dependency, systemReason(error),
-            dependency.empty() ? "put the DLLs it needs in its folder or in a folder on PATH"
-                               : "put it in the folder of the library or in a folder on PATH"));
+        std::string advice = "put the DLLs it needs in its folder or in a folder on PATH";
+        if (!dependency.empty()) {
+            advice = dllOrigin(dependency) == DllOrigin::CompilerRuntime
+                         ? importAdvice(dependency)
+                         : "put it in the folder of the library or in a folder on PATH";
+        }
+        throw HostError(missingDependencyError(utf8Path, dependency, systemReason(error), advice));
     }
     if (module == nullptr) throw HostError(notLoadableError(utf8Path, systemReason(error)));
     system = module;

@@ -46,6 +46,9 @@ void holdLoaded(const std::string& path) {
 void fail(const std::string& why) { throw CheckFailed(why); }
 void skip(const std::string& why) { throw CheckSkipped(why); }
 void blocked(const std::string& prerequisite, const std::string& why) { throw CheckBlocked(prerequisite, why); }
+void blockedByLoad(const std::string& loadError) {
+    blocked("exports.entry-points", "needs a library that loads: " + loadError);
+}
 
 void expectClosed(HostResult answer, const std::string& what) {
     if (answer != 1) fail("dispatch 1 (close) of " + what + " answered " + std::to_string(answer) + " instead of 1");
@@ -65,6 +68,14 @@ CheckContext::CheckContext(std::string libraryPath, std::uint64_t runSeed, std::
 }
 
 CheckContext::~CheckContext() = default;
+
+void CheckContext::requireLoads() {
+    try {
+        const SharedLibrary loads(path);
+    } catch (const HostError& error) {
+        blockedByLoad(error.what());
+    }
+}
 
 const ModuleLibrary& CheckContext::library() {
     if (!loaded) {

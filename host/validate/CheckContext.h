@@ -42,6 +42,8 @@ public:
 [[noreturn]] void skip(const std::string& why);
 // The check cannot run: `prerequisite` (a check name) finds what is broken.
 [[noreturn]] void blocked(const std::string& prerequisite, const std::string& why);
+// The library does not load, which exports.entry-points reports: `loadError` says why.
+[[noreturn]] void blockedByLoad(const std::string& loadError);
 // Fails unless dispatch 1 (close) of `what` answered 1.
 void expectClosed(HostResult answer, const std::string& what);
 // "0.25 (0x3e800000)": a sample's value and its bits, as failures name them.
@@ -63,6 +65,8 @@ public:
     bool strict() const { return strictRun; }
 
     // ---- preconditions: each blocks the check, naming the check that reports the fault ----
+    // That the file loads as a library; nothing in it is called.
+    void requireLoads();
     // The library, loaded, with both exports and its properties read.
     const ModuleLibrary& library();
     // That makeModule(0, 1) gives an audio-side object (it is opened and closed again).

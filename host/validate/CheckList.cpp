@@ -21,6 +21,10 @@ constexpr CheckDefinition kChecks[] = {
      "makeModule: bad indices and kinds answer null, both kinds give well-formed handles that close with 1 "
      "(the audio side also without a host callback)",
      &checks::makeModule, {kEntryPoints}},
+    {"exports.imports",
+     "a Windows DLL imports only libraries that come with Windows, no compiler runtime DLLs (which the "
+     "developer's machine has and users' machines do not)",
+     &checks::imports, {kEntryPoints}},
     {kPinRecords,
      "the pin table is well formed, leaves unneeded words alone, never writes word 7, keeps its texts put",
      &checks::pinRecords, {kProperties, kMakeModule}},

@@ -10,6 +10,8 @@ namespace host::checks {
 void entryPoints(CheckContext& context);
 void properties(CheckContext& context);
 void makeModule(CheckContext& context);
+// ImportChecks.cpp
+void imports(CheckContext& context);
 // PinChecks.cpp
 void pinRecords(CheckContext& context);
 void pinsOutOfRange(CheckContext& context);

@@ -41,7 +41,7 @@ Exports bindExports(const std::string& path, Needs needs, bool failIfMissing) {
         exports.library = std::make_shared<SharedLibrary>(path);
     } catch (const HostError& error) {
         if (failIfMissing) fail(error.what());
-        blocked("exports.entry-points", std::string("needs a library that loads: ") + error.what());
+        blockedByLoad(error.what());
     }
     exports.getProperties =
         reinterpret_cast<GetModulePropertiesFunction>(exports.library->symbol(kGetModulePropertiesExport));

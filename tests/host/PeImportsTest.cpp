@@ -1,5 +1,6 @@
 // The import table reader that names a missing DLL: a small PE image built here, broken in the
-// ways a file can be, and the real fixture library that needs absent_helper.
+// ways a file can be, and the real fixture library that needs absent_helper; and which imported
+// DLLs come with Windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/loader/PeImports.h"
+#include "host/loader/WindowsLibraries.h"
 
 namespace {
 
@@ -109,5 +111,30 @@ TEST(PeImportsOfAFixture, NameTheHelperItNeeds) {
 #endif
 }
 #endif
+
+// Import tables spell names as the linker did; the compiler runtimes are the usual stowaways.
+TEST(DllOrigin, TellsWindowsFromCompilerRuntimesAndOthers) {
+    struct Case {
+        const char* name;
+        host::DllOrigin origin;
+    };
+    const Case cases[] = {
+        {"KERNEL32.dll", host::DllOrigin::Windows},
+        {"msvcrt.dll", host::DllOrigin::Windows},
+        {"api-ms-win-crt-runtime-l1-1-0.dll", host::DllOrigin::Windows},
+        {"WINSPOOL.DRV", host::DllOrigin::Windows},
+        {"libstdc++-6.dll", host::DllOrigin::CompilerRuntime},
+        {"libgcc_s_dw2-1.dll", host::DllOrigin::CompilerRuntime},
+        {"libwinpthread-1.dll", host::DllOrigin::CompilerRuntime},
+        {"MSVCP140.dll", host::DllOrigin::CompilerRuntime},
+        {"VCRUNTIME140.dll", host::DllOrigin::CompilerRuntime},
+        {"msvcr120.dll", host::DllOrigin::CompilerRuntime},
+        {"absent_helper.dll", host::DllOrigin::Other},
+        {"kernel32.dll.bak", host::DllOrigin::Other},
+        {"", host::DllOrigin::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::dllOrigin(c.name), c.origin) << c.name;
+    EXPECT_NE(host::importAdvice("libstdc++-6.dll").find("-static"), std::string::npos);
+}
 
 } // namespace

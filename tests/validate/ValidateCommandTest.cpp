@@ -319,6 +319,15 @@ const BrokenPropertiesCase kBrokenProperties[] = {
 
 class BrokenProperties : public testing::TestWithParam<BrokenPropertiesCase> {};
 
+// Checks that run on whatever the properties did: entry-points, make-module, and exports.imports,
+// which reads the file and passes a DLL; elsewhere it does not apply.
+#ifdef _WIN32
+constexpr int kPassedBesideProperties = 3;
+#else
+constexpr int kPassedBesideProperties = 2;
+#endif
+constexpr int kRunBesideProperties = 4;
+
 TEST_P(BrokenProperties, SkipEveryCheckThatNeedsThemAndEndSoon) {
     const BrokenPropertiesCase& broken = GetParam();
     const auto started = std::chrono::steady_clock::now();
@@ -333,6 +342,9 @@ TEST_P(BrokenProperties, SkipEveryCheckThatNeedsThemAndEndSoon) {
         SCOPED_TRACE(check.name + ": " + check.detail);
         if (check.name == "exports.entry-points" || check.name == "exports.make-module") {
             EXPECT_EQ(check.verdict, "PASS");
+        } else if (check.name == "exports.imports") { // reads the file: nothing to crash or hang
+            EXPECT_NE(check.verdict, "FAIL");
+            EXPECT_TRUE(check.blockedBy.empty());
         } else if (check.name == "exports.properties") {
             EXPECT_EQ(check.verdict, broken.verdict);
         } else {
@@ -342,7 +354,7 @@ TEST_P(BrokenProperties, SkipEveryCheckThatNeedsThemAndEndSoon) {
         }
     }
     EXPECT_EQ(report->failed, 1);
-    EXPECT_EQ(report->couldNotRun, static_cast<int>(host::allChecks().size()) - 3);
+    EXPECT_EQ(report->couldNotRun, static_cast<int>(host::allChecks().size()) - kRunBesideProperties);
 }
 
 TEST_P(BrokenProperties, SayWhichChecksCouldNotRunInTheirLines) {
@@ -350,8 +362,11 @@ TEST_P(BrokenProperties, SayWhichChecksCouldNotRunInTheirLines) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_GE(lineOf(run, std::string("SKIP     pins.records: could not run: ") + GetParam().saying), 0)
         << run.output;
-    const std::string skipped = std::to_string(host::allChecks().size() - 3);
-    EXPECT_EQ(run.lines.back(), "2 passed, 1 failed, " + skipped + " skipped (" + skipped + " could not run)")
+    const int couldNotRun = static_cast<int>(host::allChecks().size()) - kRunBesideProperties;
+    const int skipped = couldNotRun + (kRunBesideProperties - 1 - kPassedBesideProperties);
+    EXPECT_EQ(run.lines.back(), std::to_string(kPassedBesideProperties) + " passed, 1 failed, " +
+                                    std::to_string(skipped) + " skipped (" + std::to_string(couldNotRun) +
+                                    " could not run)")
         << run.output;
 }
 
@@ -493,7 +508,7 @@ TEST(ValidateCommand, ReportsModuleTextsWithControlCharactersInValidJson) {
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     const std::optional<Report> report = readReport(run.output); // refuses raw control characters
     ASSERT_TRUE(report);
-    ASSERT_EQ(report->checks.size(), 3u);
+    ASSERT_EQ(report->checks.size(), 4u);
     // The detail is one line: the name's line breaks and tab become blanks.
     EXPECT_EQ(report->checks[1].detail, "\"Chatty \x1b[31mRed\x1b[0m\a Gain  Second Line\"");
 }

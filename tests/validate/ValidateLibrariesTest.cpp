@@ -46,6 +46,9 @@ const LibraryCase kLibraries[] = {
 #else // the ABI aligns every call here, so the fault cannot show
     {"AlignedStackAssumed", FIXTURE_ALIGNED_STACK_ASSUMED_LIBRARY, nullptr, nullptr, false},
 #endif
+#ifdef RUNTIME_DLL_LIBRARY // a Windows build only: loads here because its runtime DLLs lie beside it
+    {"RuntimeDll", RUNTIME_DLL_LIBRARY, "exports.imports", "FAIL", false},
+#endif
     {"StaticSettings", FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
     {"UnsteadyBits", FIXTURE_UNSTEADY_BITS_LIBRARY, "state.determinism", "FAIL", false},
     {"SharedScratch", FIXTURE_SHARED_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
