@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 namespace host {
 namespace {
@@ -144,7 +145,8 @@ ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std:
     return parsed;
 }
 
-void printHelp(const CommandSyntax& syntax, std::ostream& out) {
+std::string helpText(const CommandSyntax& syntax) {
+    std::ostringstream out;
     out << "usage: modhost " << syntax.synopsis << "\n\n" << syntax.summary << "\n\noptions:\n";
     std::vector<OptionSyntax> shown = syntax.options;
     shown.push_back(OptionSyntax{kHelpLong, "", "show this help and exit"});
@@ -164,6 +166,7 @@ void printHelp(const CommandSyntax& syntax, std::ostream& out) {
     }
     if (!syntax.details.empty()) out << '\n' << syntax.details;
     if (!syntax.details.empty() && syntax.details.back() != '\n') out << '\n';
+    return out.str();
 }
 
 } // namespace host

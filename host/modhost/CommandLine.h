@@ -4,13 +4,13 @@
 
 #include <exception>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "CommandIo.h"
 #include "ExitCode.h"
 #include "host/loader/HostError.h"
 #include "host/loader/SafeText.h"
@@ -59,7 +59,8 @@ private:
 // UsageError.
 ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std::string> arguments);
 
-void printHelp(const CommandSyntax& syntax, std::ostream& out);
+// The usage line, the summary, the options and the details.
+std::string helpText(const CommandSyntax& syntax);
 
 // The name a typing slip of `typed` most likely meant: at most two edits away, else none.
 std::optional<std::string_view> closestName(std::string_view typed, std::span<const std::string_view> names);
@@ -67,7 +68,7 @@ std::optional<std::string_view> closestName(std::string_view typed, std::span<co
 // Runs `body` (which returns an exit code) and turns what it throws into one line
 // "modhost: <sentence>" on `err` and the matching exit code.
 template <class Body>
-int reportErrors(std::ostream& err, Body&& body) {
+int reportErrors(TextOut err, Body&& body) {
     try {
         return std::forward<Body>(body)();
     } catch (const UsageError& error) {
@@ -79,19 +80,21 @@ int reportErrors(std::ostream& err, Body&& body) {
     }
 }
 
-// What every subcommand does first: parses `arguments`, answers --help on `out`, or else runs
-// `body(parsed)`; errors are reported as by reportErrors.
+// What every subcommand does first: parses `arguments`, answers --help on `io.out`, or else
+// runs `body(parsed)`; errors are reported as by reportErrors.
 template <class Body>
-int runCommand(const CommandSyntax& syntax, std::span<const std::string> arguments, std::ostream& out,
-               std::ostream& err, Body&& body) {
-    return reportErrors(err, [&]() -> int {
+int runCommand(const CommandSyntax& syntax, std::span<const std::string> arguments, const CommandIo& io,
+               Body&& body) {
+    const int code = reportErrors(io.err, [&]() -> int {
         const ParsedArguments parsed = parseArguments(syntax, arguments);
         if (parsed.helpRequested()) {
-            printHelp(syntax, out);
+            io.out << helpText(syntax);
             return kExitOk;
         }
         return std::forward<Body>(body)(parsed);
     });
+    io.flush();
+    return code;
 }
 
 } // namespace host

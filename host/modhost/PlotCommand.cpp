@@ -185,7 +185,7 @@ PlotData choicePlot(const ModuleLibrary& library, const ParsedArguments& parsed,
 } // namespace
 
 int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+    return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         const auto outPath = parsed.value(kOut);
         if (!outPath) throw UsageError("plot needs --out FILE.svg, where the drawing goes; add for example --out curve.svg");
         const int points = parsePoints(parsed);

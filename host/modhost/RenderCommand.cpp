@@ -270,7 +270,7 @@ void checkCombinations(const ParsedArguments& parsed) {
 }
 
 // Options that shape only some signals: given for another, they are said to do nothing.
-void warnAboutIdleOptions(const ParsedArguments& parsed, const SignalSettings& signal, std::ostream& err) {
+void warnAboutIdleOptions(const ParsedArguments& parsed, const SignalSettings& signal, TextOut err) {
     if (parsed.has(kIn)) return; // refused above for a file
     const std::string shape(signalShapeName(signal.shape));
     const bool periodic = signal.shape == SignalShape::Sine || signal.shape == SignalShape::Square ||
@@ -288,7 +288,7 @@ void warnAboutIdleOptions(const ParsedArguments& parsed, const SignalSettings& s
 
 // Timed changes at or after the last sample were never made: said so, rather than dropped.
 void warnAboutChangesAfterTheEnd(const RenderPlan& plan, const PinTable& pins, const RenderSummary& summary,
-                                 std::ostream& err) {
+                                 TextOut err) {
     const auto when = [&](std::int64_t sample) {
         return formatDouble(static_cast<double>(sample) / plan.sampleRate) + " s (sample " + std::to_string(sample) + ")";
     };
@@ -518,7 +518,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
 } // namespace
 
 int runRenderCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+    return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         return run(parsed, io);
     });
 }

@@ -1,6 +1,7 @@
 // Every JSON document modhost writes, from the program itself (where standard output is not the
 // stream for people), parsed by a JSON parser: fed a module whose texts carry escape sequences,
-// DEL, bell and a byte that is not UTF-8, and list items with DEL and C1 characters.
+// DEL, bell and a byte that is not UTF-8, and list items with DEL and C1 characters. And the
+// same texts in the lines for people, which carry them escaped.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -75,9 +76,25 @@ const JsonOutput kJsonOutputs[] = {
          EXPECT_EQ(document.at("mode"), "control");
          EXPECT_EQ(document.at("samples"), 441);
      }},
+    {"ValidateOfFloatToList", {"validate", FLOAT_TO_LIST_LIBRARY, "--only", "^exports\\.", "--seed", "1", "--json", "$ODD"},
+     host::kExitOk,
+     [](const json& document) {
+         EXPECT_TRUE(endsWith(document.at("library"), kOddName)) << document.at("library");
+         EXPECT_FALSE(document.at("checks").empty());
+     }},
     {"ValidateList", {"validate", "--list", "--json"}, host::kExitOk,
      [](const json& document) { EXPECT_FALSE(document.at("checks").empty()); }},
 };
+
+// Raw control bytes in the text for people: C0 but line feed, DEL, and C1 as UTF-8.
+std::string firstRawControl(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) return text.substr(i < 40 ? 0 : i - 40, 80);
+    }
+    return "";
+}
 
 class JsonOutputs : public ::testing::TestWithParam<JsonOutput> {};
 
@@ -113,6 +130,35 @@ TEST_P(JsonOutputs, ParseAndCarryEveryTextByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, JsonOutputs, ::testing::ValuesIn(kJsonOutputs),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct TextOutput {
+    const char* label;
+    std::vector<std::string> arguments;
+    const char* holds; // an escaped text that shows the module's or the user's text arrived
+};
+
+const TextOutput kTextOutputs[] = {
+#ifdef FIXTURE_CHATTY_TEXTS_LIBRARY
+    {"InfoOfChattyTexts", {"info", FIXTURE_CHATTY_TEXTS_LIBRARY}, "Chatty \\x1b[31mRed"},
+    {"RenderOfChattyTexts", {"render", FIXTURE_CHATTY_TEXTS_LIBRARY, "--seconds", "0.001", "--rows", "2"},
+     "Gain\\x0d\\x0aSecond\\x09Line"},
+    {"ValidateOfChattyTexts", {"validate", FIXTURE_CHATTY_TEXTS_LIBRARY, "--only", "^exports\\.", "--seed", "3"}, "PASS"},
+#endif
+    {"ChooseWithDelAndC1Items", {"choose", FLOAT_TO_LIST_LIBRARY, "--list", kItems, "0", "1", "2"}, "\"b\\xc2\\x9b\""},
+    {"InfoOfFloatToList", {"info", FLOAT_TO_LIST_LIBRARY}, "\"Round Up\"=2"},
+};
+
+class TextOutputs : public ::testing::TestWithParam<TextOutput> {};
+
+TEST_P(TextOutputs, CarryEveryTextEscaped) {
+    const clitest::ProgramRun run = clitest::runModhost(GetParam().arguments);
+    ASSERT_EQ(run.exit.status, host::kExitOk) << run.err;
+    EXPECT_NE(run.out.find(GetParam().holds), std::string::npos) << run.out;
+    EXPECT_EQ(firstRawControl(run.out), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, TextOutputs, ::testing::ValuesIn(kTextOutputs),
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
