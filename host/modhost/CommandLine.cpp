@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <sstream>
+#include <type_traits>
+
+#include "NumberText.h"
 
 namespace host {
 namespace {
@@ -56,6 +60,38 @@ const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view nam
     return nullptr;
 }
 } // namespace
+
+int wholeNumberOption(std::string_view option, const std::string& text, int low, int high, std::optional<int> example) {
+    const auto value = parseInteger(text);
+    if (!value || *value < low || *value > high) {
+        throw UsageError(std::string(option) + " \"" + text + "\" is not a whole number from " + std::to_string(low) +
+                         " to " + std::to_string(high) + "; write it like " + std::string(option) + " " +
+                         std::to_string(example.value_or(std::max(low, std::min(high, 256)))));
+    }
+    return static_cast<int>(*value);
+}
+
+template <class Number>
+std::pair<Number, Number> rangeOption(const std::string& text, bool increasing) {
+    const auto parse = [](const std::string& half) {
+        if constexpr (std::is_same_v<Number, float>) return parseFloat(half);
+        else return parseDouble(half);
+    };
+    const std::size_t colon = text.find(':', 1); // a leading '-' is a sign, never the separator
+    std::optional<Number> low, high;
+    if (colon != std::string::npos) {
+        low = parse(text.substr(0, colon));
+        high = parse(text.substr(colon + 1));
+    }
+    if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high) || (increasing && !(*low < *high))) {
+        throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH" +
+                         (increasing ? " with LOW below HIGH" : "") + "; write it like --range -3:13");
+    }
+    return {*low, *high};
+}
+
+template std::pair<float, float> rangeOption<float>(const std::string&, bool);
+template std::pair<double, double> rangeOption<double>(const std::string&, bool);
 
 std::optional<std::string_view> closestName(std::string_view typed, std::span<const std::string_view> names) {
     std::optional<std::string_view> closest;

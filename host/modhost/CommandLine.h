@@ -62,6 +62,15 @@ ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std:
 // The usage line, the summary, the options and the details.
 std::string helpText(const CommandSyntax& syntax);
 
+// An option's value as a whole number from `low` to `high`, else a UsageError that shows how
+// to write it (`example` when given, otherwise 256 within the bounds).
+int wholeNumberOption(std::string_view option, const std::string& text, int low, int high,
+                      std::optional<int> example = std::nullopt);
+// --range LOW:HIGH as two finite numbers, of the type the values end up in (float or double);
+// with `increasing`, LOW below HIGH.
+template <class Number>
+std::pair<Number, Number> rangeOption(const std::string& text, bool increasing);
+
 // The name a typing slip of `typed` most likely meant: at most two edits away, else none.
 std::optional<std::string_view> closestName(std::string_view typed, std::span<const std::string_view> names);
 

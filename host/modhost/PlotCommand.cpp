@@ -54,30 +54,7 @@ const CommandSyntax kSyntax{
     "    modhost plot zorlo_tarnel --out choice.svg --set \"Rounding Mode=Round Off\" --range -1:12\n",
 };
 
-std::pair<double, double> parseRange(const std::string& text) {
-    const std::size_t colon = text.find(':', 1);
-    std::optional<double> low, high;
-    if (colon != std::string::npos) {
-        low = parseDouble(text.substr(0, colon));
-        high = parseDouble(text.substr(colon + 1));
-    }
-    if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high) || !(*low < *high)) {
-        throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH with LOW below HIGH; write it like "
-                         "--range -3:13");
-    }
-    return {*low, *high};
-}
-
-int parsePoints(const ParsedArguments& parsed) {
-    const auto text = parsed.value(kPoints);
-    if (!text) return kDefaultPoints;
-    const auto value = parseInteger(*text);
-    if (!value || *value < 2 || *value > kMaxPoints) {
-        throw UsageError("--points \"" + *text + "\" is not a whole number from 2 to " + std::to_string(kMaxPoints) +
-                         "; write it like --points 500");
-    }
-    return static_cast<int>(*value);
-}
+std::pair<double, double> parseRange(const std::string& text) { return rangeOption<double>(text, true); }
 
 std::string audioSettings(ModuleInstance& instance, const PinRoles& roles, std::pair<double, double>* span) {
     std::string text;
@@ -188,7 +165,8 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
     return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         const auto outPath = parsed.value(kOut);
         if (!outPath) throw UsageError("plot needs --out FILE.svg, where the drawing goes; add for example --out curve.svg");
-        const int points = parsePoints(parsed);
+        const auto pointsText = parsed.value(kPoints);
+        const int points = pointsText ? wholeNumberOption(kPoints, *pointsText, 2, kMaxPoints, 500) : kDefaultPoints;
         if (const auto range = parsed.value(kRange)) parseRange(*range);
         if (const auto list = parsed.value(kList)) checkListText(*list);
 

@@ -150,29 +150,6 @@ double positiveNumber(const ParsedArguments& parsed, std::string_view option, do
     return *value;
 }
 
-int wholeNumber(const std::string& text, std::string_view option, int low, int high) {
-    const auto value = parseInteger(text);
-    if (!value || *value < low || *value > high) {
-        throw UsageError(std::string(option) + " \"" + text + "\" is not a whole number from " + std::to_string(low) +
-                         " to " + std::to_string(high) + "; write it like " + std::string(option) + " " +
-                         std::to_string(std::max(low, std::min(high, 256))));
-    }
-    return static_cast<int>(*value);
-}
-
-std::pair<float, float> parseRange(const std::string& text) {
-    const std::size_t colon = text.find(':', 1); // a leading '-' is a sign, never the separator
-    std::optional<float> low, high;
-    if (colon != std::string::npos) {
-        low = parseFloat(text.substr(0, colon));
-        high = parseFloat(text.substr(colon + 1));
-    }
-    if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high)) {
-        throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH; write it like --range -3:13");
-    }
-    return {*low, *high};
-}
-
 struct BlockOptions {
     int initial = kDefaultBlock;
     std::vector<std::pair<ChangeTime, int>> changes;
@@ -183,7 +160,7 @@ BlockOptions parseBlocks(const std::vector<std::string>& texts) {
     bool initialGiven = false;
     for (const std::string& text : texts) {
         const std::size_t at = text.find('@');
-        const int size = wholeNumber(text.substr(0, at), kBlock, 1, kMaxBlock);
+        const int size = wholeNumberOption(kBlock, text.substr(0, at), 1, kMaxBlock);
         if (at == std::string::npos) {
             if (initialGiven) {
                 throw UsageError("--block is given twice without a time; give one starting size and add '@TIME' to "
@@ -209,7 +186,7 @@ SignalSettings parseSignal(const ParsedArguments& parsed) {
         signal.shape = *shape;
     }
     signal.frequency = positiveNumber(parsed, kFreq, signal.frequency, INFINITY, "440");
-    if (const auto range = parsed.value(kRange)) std::tie(signal.low, signal.high) = parseRange(*range);
+    if (const auto range = parsed.value(kRange)) std::tie(signal.low, signal.high) = rangeOption<float>(*range, false);
     if (const auto seed = parsed.value(kSeed)) {
         const auto value = parseInteger(*seed);
         if (!value || *value < 0) throw UsageError("--seed \"" + *seed + "\" is not a whole number of 0 or more; write it like --seed 7");
@@ -333,8 +310,8 @@ RenderRequest readRequest(const ParsedArguments& parsed, std::istream& standardI
     RenderRequest request;
     request.signal = parseSignal(parsed);
     request.blocks = parseBlocks(parsed.values(kBlock));
-    if (const auto rows = parsed.value(kRows)) request.rows = wholeNumber(*rows, kRows, 1, kMaxRows);
-    const int channel = parsed.value(kChannel) ? wholeNumber(*parsed.value(kChannel), kChannel, 1, 1024) : 1;
+    if (const auto rows = parsed.value(kRows)) request.rows = wholeNumberOption(kRows, *rows, 1, kMaxRows);
+    const int channel = parsed.value(kChannel) ? wholeNumberOption(kChannel, *parsed.value(kChannel), 1, 1024) : 1;
     request.listText = parsed.value(kList);
     if (request.listText) checkListText(*request.listText);
 
