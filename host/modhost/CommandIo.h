@@ -10,8 +10,6 @@
 
 namespace host {
 
-class SafeTextStream;
-
 // Where a document goes (JSON, SVG, JUnit XML, CSV, samples): byte for byte.
 class DocumentOut {
 public:
@@ -22,8 +20,8 @@ private:
     std::ostream* target;
 };
 
-// Where text for a person goes (tables, messages, help, progress): only a SafeTextStream makes
-// one, so everything written through it is made safe for a terminal, once, there.
+// Where text for a person goes (tables, messages, help, progress): only CommandIo makes one, in
+// front of a TerminalSafeBuffer, so everything written through it is made safe, once, there.
 class TextOut {
 public:
     template <class T>
@@ -40,7 +38,7 @@ public:
     explicit operator bool() const { return !target->fail(); }
 
 private:
-    friend class SafeTextStream;
+    friend class CommandIo;
     explicit TextOut(std::ostream& safe) : target(&safe) {}
     std::ostream* target;
 };
@@ -61,8 +59,9 @@ public:
     void flush() const;
 
 private:
-    std::unique_ptr<SafeTextStream> safeOut;
-    std::unique_ptr<SafeTextStream> safeErr;
+    struct SafeText;
+    std::unique_ptr<SafeText> safeOut;
+    std::unique_ptr<SafeText> safeErr;
     std::ostream* documents;
 
 public:

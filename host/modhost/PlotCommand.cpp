@@ -12,6 +12,7 @@
 #include "NumberText.h"
 #include "SvgPlot.h"
 #include "TransferCurve.h"
+#include "host/loader/SafeText.h"
 
 namespace host {
 namespace {
@@ -198,7 +199,7 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
         AtomicFile file(*outPath);
         file.stream() << svg;
         file.commit();
-        io.out << "wrote " << plot.title << " (" << plot.x.size() << " points) to '" << *outPath << "'\n";
+        io.out << "wrote " << oneLine(plot.title) << " (" << plot.x.size() << " points) to '" << oneLine(*outPath) << "'\n";
         return static_cast<int>(kExitOk);
     });
 }

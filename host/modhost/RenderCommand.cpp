@@ -273,7 +273,7 @@ void warnAboutChangesAfterTheEnd(const RenderPlan& plan, const PinTable& pins, c
     for (const PinAssignment& setting : plan.settings) {
         const std::int64_t at = setting.at.sampleAt(plan.sampleRate);
         if (!setting.timed || at < summary.samples) continue;
-        err << "modhost: warning: the change of " << pinLabel(pins[setting.pin]) << " to " << setting.text << " at "
+        err << "modhost: warning: the change of " << pinLabel(pins[setting.pin]) << " to " << oneLine(setting.text) << " at "
             << when(at) << " comes after " << end << ", so it was not made\n";
     }
     for (const BlockSizeChange& change : plan.blockChanges) {
@@ -488,7 +488,7 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     file.commit();
     progress.finish();
     warnAboutChangesAfterTheEnd(plan, instance.pins(), summary, io.err);
-    io.out << describe(summary) << "\nwrote " << summary.samples << " samples to '" << *request.outPath << "' ("
+    io.out << describe(summary) << "\nwrote " << summary.samples << " samples to '" << oneLine(*request.outPath) << "' ("
            << formatName(request.outFormat) << ")\n";
     return static_cast<int>(kExitOk);
 }

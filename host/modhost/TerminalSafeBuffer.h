@@ -3,11 +3,8 @@
 // bad value echoed in an error) can send the terminal escape sequences.
 #pragma once
 
-#include <ostream>
 #include <streambuf>
 #include <string>
-
-#include "CommandIo.h"
 
 namespace host {
 
@@ -26,20 +23,6 @@ private:
     bool pass(bool whole);
     std::streambuf* target;
     std::string held;
-};
-
-// A stream for a person's text in front of `target`: the one maker of TextOut.
-class SafeTextStream {
-public:
-    explicit SafeTextStream(std::streambuf* target) : filter(target), stream(&filter) {}
-    SafeTextStream(const SafeTextStream&) = delete;
-    SafeTextStream& operator=(const SafeTextStream&) = delete;
-    TextOut text() { return TextOut(stream); }
-    std::ostream& filtered() { return stream; }
-
-private:
-    TerminalSafeBuffer filter;
-    std::ostream stream;
 };
 
 } // namespace host

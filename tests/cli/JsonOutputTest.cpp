@@ -7,16 +7,26 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CliTestSupport.h"
 #include "ProgramRun.h"
 #include "host/loader/Platform.h"
 #include "host/modhost/ExitCode.h"
+#include "host/modhost/JsonWriter.h"
 
 namespace {
 using nlohmann::json;
+
+// The two kinds of output apart, by type: a person's text is made only where it is made safe,
+// and a document is written only into a document stream.
+static_assert(!std::is_constructible_v<host::TextOut, std::ostream&>);
+static_assert(!std::is_constructible_v<host::JsonWriter, host::TextOut>);
+static_assert(!std::is_convertible_v<host::TextOut, host::DocumentOut>);
+static_assert(!std::is_convertible_v<host::DocumentOut, host::TextOut>);
 
 // "a" + DEL and "b" + U+009B (CSI, as two UTF-8 bytes); a second DEL inside the list text.
 const std::string kItems = "a\x7f=1,b\xC2\x9B=2,\x7f";
@@ -147,12 +157,20 @@ const TextOutput kTextOutputs[] = {
 #endif
     {"ChooseWithDelAndC1Items", {"choose", FLOAT_TO_LIST_LIBRARY, "--list", kItems, "0", "1", "2"}, "\"b\\xc2\\x9b\""},
     {"InfoOfFloatToList", {"info", FLOAT_TO_LIST_LIBRARY}, "\"Round Up\"=2"},
+    // "$T/": the scratch folder. A line break in a title stays inside its line.
+    {"PlotWithATitleOfTwoLines", {"plot", RESCALER_LIBRARY, "--points", "5", "--title", "a\nb", "--out", "$T/p.svg"},
+     "wrote a\\x0ab (5 points) to '"},
 };
 
 class TextOutputs : public ::testing::TestWithParam<TextOutput> {};
 
 TEST_P(TextOutputs, CarryEveryTextEscaped) {
-    const clitest::ProgramRun run = clitest::runModhost(GetParam().arguments);
+    const clitest::ScratchFolder scratch;
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& argument : arguments) {
+        if (argument.starts_with("$T/")) argument = scratch.path(argument.substr(3));
+    }
+    const clitest::ProgramRun run = clitest::runModhost(arguments);
     ASSERT_EQ(run.exit.status, host::kExitOk) << run.err;
     EXPECT_NE(run.out.find(GetParam().holds), std::string::npos) << run.out;
     EXPECT_EQ(firstRawControl(run.out), "");
