@@ -130,28 +130,12 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
     if (parsed.has(kRepeat) && parsed.has(kDuration)) {
         throw UsageError("--repeat gives a number of rounds and --duration a time to fill with them; give one");
     }
-    if (const auto text = parsed.value(kRepeat)) {
-        const std::optional<std::uint64_t> rounds = readNumber(*text);
-        if (!rounds || *rounds == 0 || *rounds > kMostRounds) {
-            throw UsageError("--repeat '" + *text + "' is not a whole number from 1 to " + std::to_string(kMostRounds));
-        }
-        options.rounds = static_cast<int>(*rounds);
-    }
+    if (const auto text = parsed.value(kRepeat)) options.rounds = wholeNumberOption(kRepeat, *text, 1, kMostRounds, 10);
     if (const auto text = parsed.value(kDuration)) {
-        const std::optional<std::uint64_t> seconds = readNumber(*text);
-        if (!seconds || *seconds == 0 || *seconds > kLongestTimeoutSeconds * 7ull) {
-            throw UsageError("--duration '" + *text + "' is not a whole number of seconds from 1 to " +
-                             std::to_string(kLongestTimeoutSeconds * 7));
-        }
-        options.durationSeconds = static_cast<double>(*seconds);
+        options.durationSeconds = wholeNumberOption(kDuration, *text, 1, kLongestTimeoutSeconds * 7, 600);
     }
     if (const auto text = parsed.value(kTimeout)) {
-        const std::optional<std::uint64_t> seconds = readNumber(*text);
-        if (!seconds || *seconds == 0 || *seconds > kLongestTimeoutSeconds) {
-            throw UsageError("the time-out '" + *text + "' is not a number of seconds from 1 to " +
-                             std::to_string(kLongestTimeoutSeconds));
-        }
-        options.timeoutSeconds = static_cast<int>(*seconds);
+        options.timeoutSeconds = wholeNumberOption(kTimeout, *text, 1, kLongestTimeoutSeconds, 60);
     }
     return options;
 }
