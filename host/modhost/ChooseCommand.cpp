@@ -1,6 +1,5 @@
 #include "ChooseCommand.h"
 
-#include <cstdio>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -12,6 +11,7 @@
 #include "LibraryPath.h"
 #include "host/base/NumberText.h"
 #include "SampleFileFormat.h"
+#include "TextTable.h"
 #include "host/base/SafeText.h"
 
 namespace host {
@@ -21,8 +21,8 @@ constexpr std::string_view kSet = "--set";
 constexpr std::string_view kNoHeader = "--no-header";
 constexpr std::string_view kJson = "--json";
 constexpr int kChoiceSchemaVersion = 1;
-constexpr int kFloatWidth = 15; // "%.9g" of any float fits
-constexpr int kValueWidth = 6;  // -32768
+constexpr std::size_t kFloatWidth = 15; // "%.9g" of any float fits
+constexpr std::size_t kValueWidth = 6;  // -32768
 
 const CommandSyntax kSyntax{
     "choose",
@@ -64,17 +64,6 @@ float parseChoiceInput(const std::string& text, const std::string& where) {
     return reading.value;
 }
 
-// "float  List  item" in fixed columns.
-std::string choiceRow(const std::string& input, const std::string& value, const std::string& item) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%*s  %*s  ", kFloatWidth, input.c_str(), kValueWidth, value.c_str());
-    return line + item;
-}
-
-std::string choiceRow(const Choice& choice) {
-    return choiceRow(formatFloat(choice.input), std::to_string(choice.value),
-                     choice.item != nullptr ? quotedLine(choice.item->text) : "(none)");
-}
 
 // Where the choices go: a table for people or one JSON document for programs.
 class ChoiceOutput {
@@ -87,7 +76,9 @@ public:
 
 class ChoiceTable final : public ChoiceOutput {
 public:
-    ChoiceTable(std::ostream& stream, bool withHeader) : out(stream), header(withHeader) {}
+    ChoiceTable(TextOut stream, bool withHeader)
+        : out(stream), header(withHeader),
+          columns({{"", TextTable::Align::Right, kFloatWidth}, {"", TextTable::Align::Right, kValueWidth}, {}}) {}
 
     void start(ChoiceDriver& driver, const std::string& listText) override {
         if (!header) return;
@@ -103,15 +94,20 @@ public:
             out << (first ? "" : ", ") << '"' << oneLine(pins[pin].name) << "\"=" << oneLine(driver.valueText(pin));
             first = false;
         }
-        out << "\n\n" << choiceRow("float", "List", "item") << '\n';
+        out << "\n\n" << columns.line({"float", "List", "item"}) << '\n';
     }
     // A person typing floats sees each row at once: the program's standard output goes line
     // by line to a terminal.
-    void add(const Choice& choice) override { out << choiceRow(choice) << '\n'; }
+    void add(const Choice& choice) override {
+        out << columns.line({formatFloat(choice.input), std::to_string(choice.value),
+                             choice.item != nullptr ? quotedLine(choice.item->text) : "(none)"})
+            << '\n';
+    }
 
 private:
-    std::ostream& out;
+    TextOut out;
     bool header;
+    TextTable columns; // fixed widths: each row goes out as it comes
 };
 
 class ChoiceJson final : public ChoiceOutput {
@@ -169,7 +165,7 @@ private:
 } // namespace
 
 int runChooseCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+    return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         const auto listText = parsed.value(kList);
         if (!listText) {
             throw UsageError("choose needs --list TEXT, the list wired to the module's list output; add for example "

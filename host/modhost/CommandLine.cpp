@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <sstream>
+#include <type_traits>
+
+#include "host/base/NumberText.h"
 
 namespace host {
 namespace {
@@ -55,6 +60,31 @@ const OptionSyntax* findOption(const CommandSyntax& syntax, std::string_view nam
     return nullptr;
 }
 } // namespace
+
+int wholeNumberOption(std::string_view option, const std::string& text, int low, int high, std::optional<int> example) {
+    const auto value = parseInteger(text);
+    if (!value || *value < low || *value > high) {
+        throw UsageError(std::string(option) + " \"" + text + "\" is not a whole number from " + std::to_string(low) +
+                         " to " + std::to_string(high) + "; write it like " + std::string(option) + " " +
+                         std::to_string(example.value_or(std::max(low, std::min(high, 256)))));
+    }
+    return static_cast<int>(*value);
+}
+
+template <class Number>
+std::pair<Number, Number> rangeOption(const std::string& text, bool increasing) {
+    std::optional<std::pair<Number, Number>> range;
+    if constexpr (std::is_same_v<Number, float>) range = parseFloatRange(text);
+    else range = parseDoubleRange(text);
+    if (!range || (increasing && !(range->first < range->second))) {
+        throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH" +
+                         (increasing ? " with LOW below HIGH" : "") + "; write it like --range -3:13");
+    }
+    return *range;
+}
+
+template std::pair<float, float> rangeOption<float>(const std::string&, bool);
+template std::pair<double, double> rangeOption<double>(const std::string&, bool);
 
 std::optional<std::string_view> closestName(std::string_view typed, std::span<const std::string_view> names) {
     std::optional<std::string_view> closest;
@@ -144,7 +174,8 @@ ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std:
     return parsed;
 }
 
-void printHelp(const CommandSyntax& syntax, std::ostream& out) {
+std::string helpText(const CommandSyntax& syntax) {
+    std::ostringstream out;
     out << "usage: modhost " << syntax.synopsis << "\n\n" << syntax.summary << "\n\noptions:\n";
     std::vector<OptionSyntax> shown = syntax.options;
     shown.push_back(OptionSyntax{kHelpLong, "", "show this help and exit"});
@@ -164,6 +195,7 @@ void printHelp(const CommandSyntax& syntax, std::ostream& out) {
     }
     if (!syntax.details.empty()) out << '\n' << syntax.details;
     if (!syntax.details.empty() && syntax.details.back() != '\n') out << '\n';
+    return out.str();
 }
 
 } // namespace host

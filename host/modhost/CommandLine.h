@@ -4,13 +4,13 @@
 
 #include <exception>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "CommandIo.h"
 #include "ExitCode.h"
 #include "host/loader/HostError.h"
 #include "host/base/SafeText.h"
@@ -59,7 +59,17 @@ private:
 // UsageError.
 ParsedArguments parseArguments(const CommandSyntax& syntax, std::span<const std::string> arguments);
 
-void printHelp(const CommandSyntax& syntax, std::ostream& out);
+// The usage line, the summary, the options and the details.
+std::string helpText(const CommandSyntax& syntax);
+
+// An option's value as a whole number from `low` to `high`, else a UsageError that shows how
+// to write it (`example` when given, otherwise 256 within the bounds).
+int wholeNumberOption(std::string_view option, const std::string& text, int low, int high,
+                      std::optional<int> example = std::nullopt);
+// --range LOW:HIGH as two finite numbers, of the type the values end up in (float or double);
+// with `increasing`, LOW below HIGH.
+template <class Number>
+std::pair<Number, Number> rangeOption(const std::string& text, bool increasing);
 
 // The name a typing slip of `typed` most likely meant: at most two edits away, else none.
 std::optional<std::string_view> closestName(std::string_view typed, std::span<const std::string_view> names);
@@ -67,7 +77,7 @@ std::optional<std::string_view> closestName(std::string_view typed, std::span<co
 // Runs `body` (which returns an exit code) and turns what it throws into one line
 // "modhost: <sentence>" on `err` and the matching exit code.
 template <class Body>
-int reportErrors(std::ostream& err, Body&& body) {
+int reportErrors(TextOut err, Body&& body) {
     try {
         return std::forward<Body>(body)();
     } catch (const UsageError& error) {
@@ -79,19 +89,21 @@ int reportErrors(std::ostream& err, Body&& body) {
     }
 }
 
-// What every subcommand does first: parses `arguments`, answers --help on `out`, or else runs
-// `body(parsed)`; errors are reported as by reportErrors.
+// What every subcommand does first: parses `arguments`, answers --help on `io.out`, or else
+// runs `body(parsed)`; errors are reported as by reportErrors.
 template <class Body>
-int runCommand(const CommandSyntax& syntax, std::span<const std::string> arguments, std::ostream& out,
-               std::ostream& err, Body&& body) {
-    return reportErrors(err, [&]() -> int {
+int runCommand(const CommandSyntax& syntax, std::span<const std::string> arguments, const CommandIo& io,
+               Body&& body) {
+    const int code = reportErrors(io.err, [&]() -> int {
         const ParsedArguments parsed = parseArguments(syntax, arguments);
         if (parsed.helpRequested()) {
-            printHelp(syntax, out);
+            io.out << helpText(syntax);
             return kExitOk;
         }
         return std::forward<Body>(body)(parsed);
     });
+    io.flush();
+    return code;
 }
 
 } // namespace host

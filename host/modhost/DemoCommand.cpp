@@ -10,6 +10,7 @@
 #include "host/base/SafeText.h"
 #include "InfoCommand.h"
 #include "host/runtime/ModuleInstance.h"
+#include "TextTable.h"
 #include "host/base/NumberText.h"
 #include "host/runtime/ObjectKinds.h"
 #include "host/base/Platform.h"
@@ -60,6 +61,13 @@ std::string rangeLabel(const DemoRange& r) {
     return label;
 }
 
+// As the modules' own tests print floats: nine significant digits, every float told apart.
+std::string nineDigits(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+
 std::string kindsLine(const ModuleLibrary& library, const PinTable& pins) {
     const ObjectKinds kinds = offeredKinds(library);
     return oneLine(library.displayName()) + "  (" + oneLine(library.path()) + "; SDK " + std::to_string(library.sdkVersion()) + "; " +
@@ -67,80 +75,48 @@ std::string kindsLine(const ModuleLibrary& library, const PinTable& pins) {
            std::to_string(pins.size()) + " pins, " + std::to_string(pins.plugCount()) + " plugs)";
 }
 
-void printRampTable(const ModuleLibrary& library, const DemoTable& table, std::ostream& out) {
+void printRampTable(const ModuleLibrary& library, const DemoTable& table, TextOut out) {
     out << oneLine(library.displayName()) << " (" << oneLine(library.path())
         << "): input -> output through the host, one block of " << table.inputs.size() << " samples per range\n\n";
-    constexpr int kNumberWidth = 15; // "%.9g" of any float fits
-    std::vector<int> widths;
-    char cell[64];
-    std::snprintf(cell, sizeof cell, "%*s", kNumberWidth, "input");
-    out << cell;
+    constexpr std::size_t kNumberWidth = 15; // "%.9g" of any float fits
+    constexpr std::size_t kGap = 3;
+    std::vector<TextTable::Column> columns{{"input", TextTable::Align::Right, kNumberWidth, kGap}};
     for (const DemoRange& range : table.ranges) {
-        const std::string label = rangeLabel(range);
-        widths.push_back(std::max(kNumberWidth, static_cast<int>(label.size())));
-        std::snprintf(cell, sizeof cell, "   %*s", widths.back(), label.c_str());
-        out << cell;
+        columns.push_back({rangeLabel(range), TextTable::Align::Right, kNumberWidth, kGap});
     }
-    out << '\n';
+    TextTable numbers(std::move(columns));
     for (std::size_t row = 0; row < table.inputs.size(); ++row) {
-        std::snprintf(cell, sizeof cell, "%*.9g", kNumberWidth, static_cast<double>(table.inputs[row]));
-        out << cell;
-        for (std::size_t column = 0; column < table.outputs.size(); ++column) {
-            std::snprintf(cell, sizeof cell, "   %*.9g", widths[column],
-                          static_cast<double>(table.outputs[column][row]));
-            out << cell;
-        }
-        out << '\n';
+        std::vector<std::string> cells{nineDigits(table.inputs[row])};
+        for (const std::vector<float>& column : table.outputs) cells.push_back(nineDigits(column[row]));
+        numbers.addRow(std::move(cells));
     }
+    numbers.print(out);
 }
 
 // Floats down the side; "by Value" and "by Index" each over their three rounding modes.
-void printChoiceSweep(const ChoiceSweep& sweep, std::ostream& out) {
+void printChoiceSweep(const ChoiceSweep& sweep, TextOut out) {
     constexpr std::size_t kGap = 2;
     constexpr std::size_t kGroupGap = 4;
-    std::vector<std::vector<std::string>> cells(sweep.columns.size());
-    std::vector<std::size_t> widths;
-    for (std::size_t c = 0; c < sweep.columns.size(); ++c) {
-        const ChoiceColumn& column = sweep.columns[c];
-        std::size_t width = column.rounding.size();
-        for (std::size_t row = 0; row < sweep.inputs.size(); ++row) {
-            cells[c].push_back(std::to_string(column.values[row]) + " " +
-                               (column.items[row].empty() ? "(none)" : column.items[row]));
-            width = std::max(width, cells[c].back().size());
-        }
-        widths.push_back(width);
-    }
-    std::vector<std::string> floats;
-    std::size_t floatWidth = std::string("float").size();
-    for (const float input : sweep.inputs) {
-        floats.push_back(formatFloat(input));
-        floatWidth = std::max(floatWidth, floats.back().size());
-    }
-    const auto padded = [](const std::string& text, std::size_t width) {
-        return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-    };
-    const auto separator = [&](std::size_t c) {
-        const bool newGroup = c == 0 || sweep.columns[c].chooseBy != sweep.columns[c - 1].chooseBy;
-        return std::string(newGroup ? kGroupGap : kGap, ' ');
-    };
-    const auto trimmed = [](std::string line) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        return line;
-    };
-
-    std::string groups(floatWidth, ' ');
-    std::string headings = std::string(floatWidth - 5, ' ') + "float";
+    // The groups are the headings; the rounding modes the first row.
+    std::vector<TextTable::Column> columns{{"", TextTable::Align::Right}};
+    std::vector<std::string> roundings{"float"};
     for (std::size_t c = 0; c < sweep.columns.size(); ++c) {
         const bool newGroup = c == 0 || sweep.columns[c].chooseBy != sweep.columns[c - 1].chooseBy;
-        groups += separator(c) + padded(newGroup ? "by " + sweep.columns[c].chooseBy : "", widths[c]);
-        headings += separator(c) + padded(sweep.columns[c].rounding, widths[c]);
+        columns.push_back({newGroup ? "by " + sweep.columns[c].chooseBy : "", TextTable::Align::Left, 0,
+                           newGroup ? kGroupGap : kGap});
+        roundings.push_back(sweep.columns[c].rounding);
     }
-    out << trimmed(groups) << '\n' << trimmed(headings) << '\n';
+    TextTable table(std::move(columns));
+    table.addRow(std::move(roundings));
     for (std::size_t row = 0; row < sweep.inputs.size(); ++row) {
-        std::string line = std::string(floatWidth - floats[row].size(), ' ') + floats[row];
-        for (std::size_t c = 0; c < sweep.columns.size(); ++c) line += separator(c) + padded(cells[c][row], widths[c]);
-        out << trimmed(line) << '\n';
+        std::vector<std::string> cells{formatFloat(sweep.inputs[row])};
+        for (const ChoiceColumn& column : sweep.columns) {
+            cells.push_back(std::to_string(column.values[row]) + " " +
+                            (column.items[row].empty() ? "(none)" : column.items[row]));
+        }
+        table.addRow(std::move(cells));
     }
+    table.print(out);
 }
 
 const CommandSyntax kSyntax{
@@ -206,7 +182,7 @@ ChoiceSweep runChoiceDemo(const ModuleLibrary& floatToList) {
 }
 
 int runDemoCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+    return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         const std::string folder = parsed.positionals().empty() ? executableDirectory() : parsed.positionals()[0];
         const ModuleLibrary rescaler(joinPath(folder, std::string(kRescalerFile) + kLibrarySuffix));
         const ModuleLibrary floatToList(joinPath(folder, std::string(kFloatToListFile) + kLibrarySuffix));

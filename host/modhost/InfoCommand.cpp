@@ -35,7 +35,7 @@ bool hasFrameworkFlags(const PinTable& pins) {
     return false;
 }
 
-void printAbout(const std::string& about, std::ostream& out) {
+void printAbout(const std::string& about, TextOut out) {
     out << "About\n";
     std::size_t start = 0;
     while (start < about.size()) {
@@ -69,20 +69,19 @@ const CommandSyntax kSyntax{
 } // namespace
 
 void printModuleSummary(const ModuleLibrary& library, const ObjectKinds& kinds, const PinTable& pins,
-                        std::ostream& out) {
+                        TextOut out) {
     out << oneLine(library.displayName()) << '\n';
-    const auto row = [&](const char* label, const std::string& text) {
-        out << kIndent << label << std::string(14 - std::string_view(label).size(), ' ') << text << '\n';
-    };
-    row("file", oneLine(library.path()));
-    row("module id", quotedText(library.moduleId()));
-    row("SDK version", std::to_string(library.sdkVersion()));
-    row("objects", kindsText(kinds));
-    row("pins", std::to_string(pins.size()) + ", with " + std::to_string(pins.plugCount()) +
-                    " plugs on the audio side");
+    TextTable table({{"", TextTable::Align::Left, 12}, {}}, kIndent);
+    table.addRow({"file", oneLine(library.path())});
+    table.addRow({"module id", quotedText(library.moduleId())});
+    table.addRow({"SDK version", std::to_string(library.sdkVersion())});
+    table.addRow({"objects", kindsText(kinds)});
+    table.addRow({"pins", std::to_string(pins.size()) + ", with " + std::to_string(pins.plugCount()) +
+                              " plugs on the audio side"});
+    table.print(out);
 }
 
-void printPinTable(const PinTable& pins, const PinRoutes& routes, std::ostream& out) {
+void printPinTable(const PinTable& pins, const PinRoutes& routes, TextOut out) {
     using Align = TextTable::Align;
     TextTable table({{"#", Align::Right},
                      {"name", Align::Left},
@@ -191,7 +190,7 @@ void printInfoJson(const ModuleLibrary& library, const ObjectKinds& kinds, const
 }
 
 int runInfoCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+    return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         const ModuleLibrary library(resolveLibraryPath(parsed.positionals()[0]));
         const ObjectKinds kinds = offeredKinds(library);
         // Pins come from an audio-side object; a library without one still has its properties.

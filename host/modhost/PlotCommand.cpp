@@ -12,6 +12,7 @@
 #include "host/base/NumberText.h"
 #include "SvgPlot.h"
 #include "TransferCurve.h"
+#include "host/base/SafeText.h"
 
 namespace host {
 namespace {
@@ -54,25 +55,7 @@ const CommandSyntax kSyntax{
     "    modhost plot zorlo_tarnel --out choice.svg --set \"Rounding Mode=Round Off\" --range -1:12\n",
 };
 
-std::pair<double, double> parseRange(const std::string& text) {
-    const auto range = parseDoubleRange(text);
-    if (!range || !(range->first < range->second)) {
-        throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH with LOW below HIGH; write it like "
-                         "--range -3:13");
-    }
-    return *range;
-}
-
-int parsePoints(const ParsedArguments& parsed) {
-    const auto text = parsed.value(kPoints);
-    if (!text) return kDefaultPoints;
-    const auto value = parseInteger(*text);
-    if (!value || *value < 2 || *value > kMaxPoints) {
-        throw UsageError("--points \"" + *text + "\" is not a whole number from 2 to " + std::to_string(kMaxPoints) +
-                         "; write it like --points 500");
-    }
-    return static_cast<int>(*value);
-}
+std::pair<double, double> parseRange(const std::string& text) { return rangeOption<double>(text, true); }
 
 std::string audioSettings(ModuleInstance& instance, const PinRoles& roles, std::pair<double, double>* span) {
     std::string text;
@@ -180,10 +163,11 @@ PlotData choicePlot(const ModuleLibrary& library, const ParsedArguments& parsed,
 } // namespace
 
 int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+    return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         const auto outPath = parsed.value(kOut);
         if (!outPath) throw UsageError("plot needs --out FILE.svg, where the drawing goes; add for example --out curve.svg");
-        const int points = parsePoints(parsed);
+        const auto pointsText = parsed.value(kPoints);
+        const int points = pointsText ? wholeNumberOption(kPoints, *pointsText, 2, kMaxPoints, 500) : kDefaultPoints;
         if (const auto range = parsed.value(kRange)) parseRange(*range);
         if (const auto list = parsed.value(kList)) checkListText(*list);
 
@@ -215,7 +199,7 @@ int runPlotCommand(std::span<const std::string> arguments, const CommandIo& io) 
         AtomicFile file(*outPath);
         file.stream() << svg;
         file.commit();
-        io.out << "wrote " << plot.title << " (" << plot.x.size() << " points) to '" << *outPath << "'\n";
+        io.out << "wrote " << oneLine(plot.title) << " (" << plot.x.size() << " points) to '" << oneLine(*outPath) << "'\n";
         return static_cast<int>(kExitOk);
     });
 }

@@ -1,6 +1,5 @@
 #include "Program.h"
 
-#include <ostream>
 #include <vector>
 
 #include "ChooseCommand.h"
@@ -56,7 +55,7 @@ const Subcommand* findSubcommand(std::string_view name) {
     return nullptr;
 }
 
-void printUsage(std::ostream& out) {
+void printUsage(TextOut out) {
     out << "usage:\n";
     for (const Subcommand& command : kSubcommands) {
         out << "  modhost " << command.syntax().synopsis << "\n      " << command.brief << '\n';
@@ -90,7 +89,7 @@ int runModhost(std::span<const std::string> arguments, const CommandIo& io, std:
         if (first == kHelp && arguments.size() == 2) {
             const Subcommand* command = findSubcommand(arguments[1]);
             if (command == nullptr) return unknownSubcommand(arguments[1], io);
-            printHelp(command->syntax(), io.out);
+            io.out << helpText(command->syntax());
             return kExitOk;
         }
         io.out << "modhost: loads module libraries and runs their objects the way a host does.\n\n";

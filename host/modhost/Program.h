@@ -22,7 +22,7 @@ std::span<const Subcommand> subcommands();
 const Subcommand* findSubcommand(std::string_view name);
 
 // Every subcommand's synopsis and brief, then the exit codes.
-void printUsage(std::ostream& out);
+void printUsage(TextOut out);
 
 // The arguments after the program's name. Returns the exit code.
 int runModhost(std::span<const std::string> arguments, const CommandIo& io, std::string_view version);

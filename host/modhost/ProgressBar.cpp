@@ -4,7 +4,7 @@
 
 namespace host {
 
-ProgressBar::ProgressBar(std::ostream& err, bool on, std::int64_t count, std::string text)
+ProgressBar::ProgressBar(TextOut err, bool on, std::int64_t count, std::string text)
     : out(err), enabled(on && count > 0), total(count), label(std::move(text)) {}
 
 void ProgressBar::update(std::int64_t done) {

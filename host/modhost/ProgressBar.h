@@ -5,14 +5,15 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ostream>
 #include <string>
+
+#include "CommandIo.h"
 
 namespace host {
 
 class ProgressBar {
 public:
-    ProgressBar(std::ostream& err, bool enabled, std::int64_t total, std::string label);
+    ProgressBar(TextOut err, bool enabled, std::int64_t total, std::string label);
     ~ProgressBar() { finish(); }
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -27,7 +28,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    std::ostream& out;
+    TextOut out;
     bool enabled;
     std::int64_t total;
     std::string label;

@@ -149,22 +149,6 @@ double positiveNumber(const ParsedArguments& parsed, std::string_view option, do
     return *value;
 }
 
-int wholeNumber(const std::string& text, std::string_view option, int low, int high) {
-    const auto value = parseInteger(text);
-    if (!value || *value < low || *value > high) {
-        throw UsageError(std::string(option) + " \"" + text + "\" is not a whole number from " + std::to_string(low) +
-                         " to " + std::to_string(high) + "; write it like " + std::string(option) + " " +
-                         std::to_string(std::max(low, std::min(high, 256))));
-    }
-    return static_cast<int>(*value);
-}
-
-std::pair<float, float> parseRange(const std::string& text) {
-    const auto range = parseFloatRange(text);
-    if (!range) throw UsageError("--range \"" + text + "\" is not two numbers LOW:HIGH; write it like --range -3:13");
-    return *range;
-}
-
 struct BlockOptions {
     int initial = kDefaultBlock;
     std::vector<std::pair<ChangeTime, int>> changes;
@@ -175,7 +159,7 @@ BlockOptions parseBlocks(const std::vector<std::string>& texts) {
     bool initialGiven = false;
     for (const std::string& text : texts) {
         const std::size_t at = text.find('@');
-        const int size = wholeNumber(text.substr(0, at), kBlock, 1, kMaxBlock);
+        const int size = wholeNumberOption(kBlock, text.substr(0, at), 1, kMaxBlock);
         if (at == std::string::npos) {
             if (initialGiven) {
                 throw UsageError("--block is given twice without a time; give one starting size and add '@TIME' to "
@@ -201,7 +185,7 @@ SignalSettings parseSignal(const ParsedArguments& parsed) {
         signal.shape = *shape;
     }
     signal.frequency = positiveNumber(parsed, kFreq, signal.frequency, INFINITY, "440");
-    if (const auto range = parsed.value(kRange)) std::tie(signal.low, signal.high) = parseRange(*range);
+    if (const auto range = parsed.value(kRange)) std::tie(signal.low, signal.high) = rangeOption<float>(*range, false);
     if (const auto seed = parsed.value(kSeed)) {
         const auto value = parseInteger(*seed);
         if (!value || *value < 0) throw UsageError("--seed \"" + *seed + "\" is not a whole number of 0 or more; write it like --seed 7");
@@ -262,7 +246,7 @@ void checkCombinations(const ParsedArguments& parsed) {
 }
 
 // Options that shape only some signals: given for another, they are said to do nothing.
-void warnAboutIdleOptions(const ParsedArguments& parsed, const SignalSettings& signal, std::ostream& err) {
+void warnAboutIdleOptions(const ParsedArguments& parsed, const SignalSettings& signal, TextOut err) {
     if (parsed.has(kIn)) return; // refused above for a file
     const std::string shape(signalShapeName(signal.shape));
     const bool periodic = signal.shape == SignalShape::Sine || signal.shape == SignalShape::Square ||
@@ -280,7 +264,7 @@ void warnAboutIdleOptions(const ParsedArguments& parsed, const SignalSettings& s
 
 // Timed changes at or after the last sample were never made: said so, rather than dropped.
 void warnAboutChangesAfterTheEnd(const RenderPlan& plan, const PinTable& pins, const RenderSummary& summary,
-                                 std::ostream& err) {
+                                 TextOut err) {
     const auto when = [&](std::int64_t sample) {
         return formatDouble(static_cast<double>(sample) / plan.sampleRate) + " s (sample " + std::to_string(sample) + ")";
     };
@@ -288,7 +272,7 @@ void warnAboutChangesAfterTheEnd(const RenderPlan& plan, const PinTable& pins, c
     for (const PinAssignment& setting : plan.settings) {
         const std::int64_t at = setting.at.sampleAt(plan.sampleRate);
         if (!setting.timed || at < summary.samples) continue;
-        err << "modhost: warning: the change of " << pinLabel(pins[setting.pin]) << " to " << setting.text << " at "
+        err << "modhost: warning: the change of " << pinLabel(pins[setting.pin]) << " to " << oneLine(setting.text) << " at "
             << when(at) << " comes after " << end << ", so it was not made\n";
     }
     for (const BlockSizeChange& change : plan.blockChanges) {
@@ -325,8 +309,8 @@ RenderRequest readRequest(const ParsedArguments& parsed, std::istream& standardI
     RenderRequest request;
     request.signal = parseSignal(parsed);
     request.blocks = parseBlocks(parsed.values(kBlock));
-    if (const auto rows = parsed.value(kRows)) request.rows = wholeNumber(*rows, kRows, 1, kMaxRows);
-    const int channel = parsed.value(kChannel) ? wholeNumber(*parsed.value(kChannel), kChannel, 1, 1024) : 1;
+    if (const auto rows = parsed.value(kRows)) request.rows = wholeNumberOption(kRows, *rows, 1, kMaxRows);
+    const int channel = parsed.value(kChannel) ? wholeNumberOption(kChannel, *parsed.value(kChannel), 1, 1024) : 1;
     request.listText = parsed.value(kList);
     if (request.listText) checkListText(*request.listText);
 
@@ -497,14 +481,14 @@ int run(const ParsedArguments& parsed, const CommandIo& io) {
     file.commit();
     progress.finish();
     warnAboutChangesAfterTheEnd(plan, instance.pins(), summary, io.err);
-    io.out << describe(summary) << "\nwrote " << summary.samples << " samples to '" << *request.outPath << "' ("
+    io.out << describe(summary) << "\nwrote " << summary.samples << " samples to '" << oneLine(*request.outPath) << "' ("
            << formatName(request.outFormat) << ")\n";
     return static_cast<int>(kExitOk);
 }
 } // namespace
 
 int runRenderCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+    return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         return run(parsed, io);
     });
 }

@@ -35,7 +35,7 @@ void SampleTable::write(std::int64_t first, std::span<const float> input, std::s
     }
 }
 
-void SampleTable::print(std::ostream& out) const {
+void SampleTable::print(TextOut out) const {
     TextTable table({{"sample", Align::Right}, {"seconds", Align::Right}, {"input", Align::Right}, {"output", Align::Right}},
                     "  ");
     for (const Row& row : rows) {

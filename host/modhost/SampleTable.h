@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
+#include "CommandIo.h"
 #include "SampleSink.h"
 
 #include "host/base/JsonWriter.h"
@@ -18,7 +18,7 @@ public:
     // `rows` samples out of `total`, the first and the last among them.
     SampleTable(std::int64_t total, int rows, double sampleRate);
     void write(std::int64_t first, std::span<const float> input, std::span<const float> output) override;
-    void print(std::ostream& out) const;
+    void print(TextOut out) const;
     // "rows": [{"sample", "seconds", "input", "output"}...], "output": {"lowest", "highest",
     // "notFinite"}: two members of the object `json` is in.
     void writeJson(JsonWriter& json) const;

@@ -74,11 +74,7 @@ private:
 
 StandardStreams::StandardStreams()
     : outputBuffer(std::make_unique<OutputBuffer>(takeOverStandardOutput())), output(outputBuffer.get()),
-      safeOutputBuffer(outputBuffer.get()), safeOutput(&safeOutputBuffer), safeErrorBuffer(std::cerr.rdbuf()),
-      safeError(&safeErrorBuffer),
-      streams{std::cin, safeOutput, safeError, isTerminal(kStandardError), &output} {
-    safeError.setf(std::ios::unitbuf); // each message at once, as std::cerr does
-}
+      streams(std::cin, outputBuffer.get(), std::cerr.rdbuf(), isTerminal(kStandardError), output) {}
 
 StandardStreams::~StandardStreams() {
     finish();
@@ -86,9 +82,8 @@ StandardStreams::~StandardStreams() {
 }
 
 std::optional<std::string> StandardStreams::finish() {
-    safeOutput.flush();
+    streams.flush();
     output.flush();
-    safeError.flush();
     return outputBuffer->reason();
 }
 

@@ -2,8 +2,8 @@
 // alone: the process's own (file descriptor 1, and on Windows the standard output handle) is
 // pointed at standard error, so that whatever a module prints lands there and never among
 // modhost's tables, JSON or sample data. Every write to it is checked, so that a full disk or a
-// closed pipe is reported, not lost. Text for people, on standard output and error, passes
-// through TerminalSafeBuffer; sample data and documents go out byte for byte.
+// closed pipe is reported, not lost. Text for people, on standard output and error, is made
+// safe on its way (CommandIo's TextOut); sample data and documents go out byte for byte.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,6 @@
 #include <string>
 
 #include "CommandIo.h"
-#include "TerminalSafeBuffer.h"
 
 namespace host {
 
@@ -32,11 +31,7 @@ public:
 private:
     class OutputBuffer;
     std::unique_ptr<OutputBuffer> outputBuffer;
-    std::ostream output; // straight to the kept descriptor
-    TerminalSafeBuffer safeOutputBuffer;
-    std::ostream safeOutput;
-    TerminalSafeBuffer safeErrorBuffer;
-    std::ostream safeError;
+    std::ostream output; // documents, straight to the kept descriptor
     CommandIo streams;
 };
 

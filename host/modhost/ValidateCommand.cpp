@@ -14,6 +14,7 @@
 #include "CommandLine.h"
 #include "ExitCode.h"
 #include "LibraryPath.h"
+#include "TextTable.h"
 #include "UsageError.h"
 #include "host/base/SafeText.h"
 #include "host/validate/CheckList.h"
@@ -27,7 +28,7 @@ namespace host {
 namespace {
 constexpr int kDefaultTimeoutSeconds = 30;
 constexpr int kLongestTimeoutSeconds = 86400;
-constexpr int kNameColumn = 34;
+constexpr std::size_t kNameWidth = 34;
 constexpr int kMostRounds = 1000000;
 constexpr std::uint64_t kSeedRange = 1000000000ull; // seeds short enough to type back
 
@@ -129,28 +130,12 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
     if (parsed.has(kRepeat) && parsed.has(kDuration)) {
         throw UsageError("--repeat gives a number of rounds and --duration a time to fill with them; give one");
     }
-    if (const auto text = parsed.value(kRepeat)) {
-        const std::optional<std::uint64_t> rounds = readNumber(*text);
-        if (!rounds || *rounds == 0 || *rounds > kMostRounds) {
-            throw UsageError("--repeat '" + *text + "' is not a whole number from 1 to " + std::to_string(kMostRounds));
-        }
-        options.rounds = static_cast<int>(*rounds);
-    }
+    if (const auto text = parsed.value(kRepeat)) options.rounds = wholeNumberOption(kRepeat, *text, 1, kMostRounds, 10);
     if (const auto text = parsed.value(kDuration)) {
-        const std::optional<std::uint64_t> seconds = readNumber(*text);
-        if (!seconds || *seconds == 0 || *seconds > kLongestTimeoutSeconds * 7ull) {
-            throw UsageError("--duration '" + *text + "' is not a whole number of seconds from 1 to " +
-                             std::to_string(kLongestTimeoutSeconds * 7));
-        }
-        options.durationSeconds = static_cast<double>(*seconds);
+        options.durationSeconds = wholeNumberOption(kDuration, *text, 1, kLongestTimeoutSeconds * 7, 600);
     }
     if (const auto text = parsed.value(kTimeout)) {
-        const std::optional<std::uint64_t> seconds = readNumber(*text);
-        if (!seconds || *seconds == 0 || *seconds > kLongestTimeoutSeconds) {
-            throw UsageError("the time-out '" + *text + "' is not a number of seconds from 1 to " +
-                             std::to_string(kLongestTimeoutSeconds));
-        }
-        options.timeoutSeconds = static_cast<int>(*seconds);
+        options.timeoutSeconds = wholeNumberOption(kTimeout, *text, 1, kLongestTimeoutSeconds, 60);
     }
     return options;
 }
@@ -205,12 +190,9 @@ void printList(const CommandIo& io, bool json) {
         io.document().stream() << jsonCheckList(allChecks());
         return;
     }
-    std::ostream& out = io.out;
-    for (const CheckDefinition& check : allChecks()) {
-        std::string name = check.name;
-        if (name.size() < kNameColumn) name.resize(kNameColumn, ' ');
-        out << name << ' ' << check.description << '\n';
-    }
+    TextTable table({{"", TextTable::Align::Left, kNameWidth}, {"", TextTable::Align::Left, 0, 1}});
+    for (const CheckDefinition& check : allChecks()) table.addRow({check.name, check.description});
+    table.print(io.out);
 }
 
 // What the shell is told: a check that failed, crashed or timed out, or one that could not
@@ -225,7 +207,7 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
     // io.out, which keeps terminals safe, or io.err when the JUnit document takes standard output.
     const bool junitToStandardOutput = options.junitPath && namesStandardOutput(*options.junitPath);
     std::ostream& document = io.document().stream();
-    std::ostream& lines = junitToStandardOutput ? io.err : io.out;
+    const TextOut lines = junitToStandardOutput ? io.err : io.out;
     const std::uint64_t seed = options.seed ? *options.seed : freshSeed();
     if (options.childChecks) {
         prepareCheckProcess();
@@ -323,7 +305,7 @@ int validate(const ValidateOptions& options, const std::vector<const CheckDefini
 } // namespace
 
 int runValidateCommand(std::span<const std::string> arguments, const CommandIo& io) {
-    return runCommand(kSyntax, arguments, io.out, io.err, [&](const ParsedArguments& parsed) {
+    return runCommand(kSyntax, arguments, io, [&](const ParsedArguments& parsed) {
         if (parsed.has(kList)) {
             printList(io, parsed.has(kJson));
             return static_cast<int>(kExitOk);

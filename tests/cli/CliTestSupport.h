@@ -27,9 +27,11 @@ inline CommandResult run(Command command, const std::vector<std::string>& argume
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const host::CommandIo io{in, out, err, false};
     CommandResult result;
-    result.code = command(arguments, io);
+    {
+        const host::CommandIo io(in, out, err);
+        result.code = command(arguments, io);
+    } // the text the filters held, out
     result.out = out.str();
     result.err = err.str();
     return result;

@@ -81,9 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"t", "1", "2", "3"}, "try does not know what to do with '3'"}));
 
 TEST(CommandLine, HelpListsEveryOptionWithItsValueAndTheDetails) {
-    std::ostringstream out;
-    host::printHelp(kSyntax, out);
-    const std::string help = out.str();
+    const std::string help = host::helpText(kSyntax);
     EXPECT_EQ(help.rfind("usage: modhost try THING", 0), 0u);
     for (const char* line : {"--out FILE", "--set X", "a setting (repeatable)", "--flag", "--help", "Details."}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;

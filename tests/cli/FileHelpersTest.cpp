@@ -302,14 +302,17 @@ TEST(SignalGenerator, StepNoiseAndSilence) {
 }
 
 TEST(ProgressBar, ShowsOnlyForJobsThatTakeAWhileAndClearsItsLine) {
+    std::istringstream in;
+    std::ostringstream out;
     std::ostringstream err;
+    const host::CommandIo io(in, out, err);
     {
-        host::ProgressBar quick(err, true, 100, "rendering");
+        host::ProgressBar quick(io.err, true, 100, "rendering");
         quick.update(100);
     }
     EXPECT_EQ(err.str(), "");
     {
-        host::ProgressBar slow(err, true, 100, "rendering");
+        host::ProgressBar slow(io.err, true, 100, "rendering");
         std::this_thread::sleep_for(host::ProgressBar::kDelay + std::chrono::milliseconds(50));
         slow.update(50);
         EXPECT_TRUE(slow.shown());
@@ -317,8 +320,9 @@ TEST(ProgressBar, ShowsOnlyForJobsThatTakeAWhileAndClearsItsLine) {
     }
     EXPECT_EQ(err.str().back(), '\r'); // the line is blanked again
     std::ostringstream none;
+    const host::CommandIo quiet(in, out, none);
     {
-        host::ProgressBar off(none, false, 100, "rendering");
+        host::ProgressBar off(quiet.err, false, 100, "rendering");
         std::this_thread::sleep_for(host::ProgressBar::kDelay + std::chrono::milliseconds(50));
         off.update(50);
     }

@@ -1,21 +1,33 @@
 // Every JSON document modhost writes, from the program itself (where standard output is not the
 // stream for people), parsed by a JSON parser: fed a module whose texts carry escape sequences,
-// DEL, bell and a byte that is not UTF-8, and list items with DEL and C1 characters.
+// DEL, bell and a byte that is not UTF-8, and list items with DEL and C1 characters. And the
+// same texts in the lines for people, which carry them escaped.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CliTestSupport.h"
 #include "ProgramRun.h"
+#include "host/base/JsonWriter.h"
 #include "host/loader/Platform.h"
+#include "host/modhost/CommandIo.h"
 #include "host/modhost/ExitCode.h"
 
 namespace {
 using nlohmann::json;
+
+// The two kinds of output apart, by type: a person's text is made only where it is made safe,
+// and a document is written only into a document stream.
+static_assert(!std::is_constructible_v<host::TextOut, std::ostream&>);
+static_assert(!std::is_constructible_v<host::JsonWriter, host::TextOut>);
+static_assert(!std::is_convertible_v<host::TextOut, host::DocumentOut>);
+static_assert(!std::is_convertible_v<host::DocumentOut, host::TextOut>);
 
 // "a" + DEL and "b" + U+009B (CSI, as two UTF-8 bytes); a second DEL inside the list text.
 const std::string kItems = "a\x7f=1,b\xC2\x9B=2,\x7f";
@@ -75,9 +87,25 @@ const JsonOutput kJsonOutputs[] = {
          EXPECT_EQ(document.at("mode"), "control");
          EXPECT_EQ(document.at("samples"), 441);
      }},
+    {"ValidateOfFloatToList", {"validate", FLOAT_TO_LIST_LIBRARY, "--only", "^exports\\.", "--seed", "1", "--json", "$ODD"},
+     host::kExitOk,
+     [](const json& document) {
+         EXPECT_TRUE(endsWith(document.at("library"), kOddName)) << document.at("library");
+         EXPECT_FALSE(document.at("checks").empty());
+     }},
     {"ValidateList", {"validate", "--list", "--json"}, host::kExitOk,
      [](const json& document) { EXPECT_FALSE(document.at("checks").empty()); }},
 };
+
+// Raw control bytes in the text for people: C0 but line feed, DEL, and C1 as UTF-8.
+std::string firstRawControl(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) return text.substr(i < 40 ? 0 : i - 40, 80);
+    }
+    return "";
+}
 
 class JsonOutputs : public ::testing::TestWithParam<JsonOutput> {};
 
@@ -113,6 +141,43 @@ TEST_P(JsonOutputs, ParseAndCarryEveryTextByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, JsonOutputs, ::testing::ValuesIn(kJsonOutputs),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct TextOutput {
+    const char* label;
+    std::vector<std::string> arguments;
+    const char* holds; // an escaped text that shows the module's or the user's text arrived
+};
+
+const TextOutput kTextOutputs[] = {
+#ifdef FIXTURE_CHATTY_TEXTS_LIBRARY
+    {"InfoOfChattyTexts", {"info", FIXTURE_CHATTY_TEXTS_LIBRARY}, "Chatty \\x1b[31mRed"},
+    {"RenderOfChattyTexts", {"render", FIXTURE_CHATTY_TEXTS_LIBRARY, "--seconds", "0.001", "--rows", "2"},
+     "Gain\\x0d\\x0aSecond\\x09Line"},
+    {"ValidateOfChattyTexts", {"validate", FIXTURE_CHATTY_TEXTS_LIBRARY, "--only", "^exports\\.", "--seed", "3"}, "PASS"},
+#endif
+    {"ChooseWithDelAndC1Items", {"choose", FLOAT_TO_LIST_LIBRARY, "--list", kItems, "0", "1", "2"}, "\"b\\xc2\\x9b\""},
+    {"InfoOfFloatToList", {"info", FLOAT_TO_LIST_LIBRARY}, "\"Round Up\"=2"},
+    // "$T/": the scratch folder. A line break in a title stays inside its line.
+    {"PlotWithATitleOfTwoLines", {"plot", RESCALER_LIBRARY, "--points", "5", "--title", "a\nb", "--out", "$T/p.svg"},
+     "wrote a\\x0ab (5 points) to '"},
+};
+
+class TextOutputs : public ::testing::TestWithParam<TextOutput> {};
+
+TEST_P(TextOutputs, CarryEveryTextEscaped) {
+    const clitest::ScratchFolder scratch;
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& argument : arguments) {
+        if (argument.starts_with("$T/")) argument = scratch.path(argument.substr(3));
+    }
+    const clitest::ProgramRun run = clitest::runModhost(arguments);
+    ASSERT_EQ(run.exit.status, host::kExitOk) << run.err;
+    EXPECT_NE(run.out.find(GetParam().holds), std::string::npos) << run.out;
+    EXPECT_EQ(firstRawControl(run.out), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, TextOutputs, ::testing::ValuesIn(kTextOutputs),
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

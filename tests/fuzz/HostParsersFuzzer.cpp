@@ -134,8 +134,7 @@ void readCommandLine(const std::string& text) {
         (void)parsed.value("--out");
     } catch (const host::UsageError&) {
     }
-    std::ostringstream help;
-    host::printHelp(syntax, help);
+    (void)host::helpText(syntax);
 }
 
 void readChangeTime(const std::string& text) {
