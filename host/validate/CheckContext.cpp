@@ -3,7 +3,7 @@
 #include <map>
 
 #include "AudioProbe.h"
-#include "host/runtime/QuietHost.h"
+#include "host/runtime/Host.h"
 #include "host/loader/HostError.h"
 #include "host/loader/SharedLibrary.h"
 #include "framework/LibraryExports.h"
@@ -66,7 +66,8 @@ const ModuleLibrary& CheckContext::library() {
 
 void CheckContext::requireAudioObject() {
     if (!audio) {
-        ModuleObject made = library().makeModule(ModuleKind::Audio, &quietHostCallback, nullptr);
+        Host quiet;
+        ModuleObject made = library().makeModule(ModuleKind::Audio, &Host::entry, &quiet);
         audio = made.isAudio();
         made.close();
     }
@@ -88,7 +89,8 @@ const PinTable& CheckContext::pins() {
 
 bool CheckContext::hasGui() {
     if (!gui) {
-        ModuleObject made = library().makeModule(ModuleKind::Gui, &quietHostCallback, nullptr);
+        Host quiet;
+        ModuleObject made = library().makeModule(ModuleKind::Gui, &Host::entry, &quiet);
         gui = made.isGui();
         guiRefused = made.handle() == nullptr;
         made.close();
