@@ -53,10 +53,12 @@ void Host::setPins(const PinTable& table) {
 void Host::attach(GuiInstance& object) { gui = &object; }
 
 HostResult Host::answer(const HostRequest& request) {
-    requestLog.record({request.side, request.opcode, request.index, request.value,
-                       reinterpret_cast<std::intptr_t>(request.ptr), request.opt});
+    const std::size_t logged = requestLog.record({request.side, request.opcode, request.index, request.value,
+                                                  reinterpret_cast<std::intptr_t>(request.ptr), request.opt});
     if (options.watcher != nullptr) options.watcher->requested(request);
-    return request.side == RequestSide::Audio ? answerAudio(request) : answerGui(request);
+    const HostResult answer = request.side == RequestSide::Audio ? answerAudio(request) : answerGui(request);
+    requestLog.answered(logged, answer);
+    return answer;
 }
 
 // An object the host does not hold (being made, or closed) gets what the quiet host answers.

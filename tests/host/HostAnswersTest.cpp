@@ -215,7 +215,13 @@ TEST(HostAnswers, TellsTheWatcherOfEveryRequestAndTransmission) {
     EXPECT_EQ(recorder.plugs, (std::vector<int>{3, 5}));
     ASSERT_EQ(host.log().entries().size(), 3u);
     EXPECT_EQ(host.log().entries()[0].ptr, 64);
+    EXPECT_EQ(host.log().entries()[0].answer, 0); // no such plug
     EXPECT_EQ(host.log().entries()[2].side, RequestSide::Gui);
+    // Past the capacity requests are counted only.
+    for (int i = 0; i < 6; ++i) caller.ask(RequestSide::Gui, kListText, 0);
+    EXPECT_EQ(host.log().entries().size(), 8u);
+    EXPECT_EQ(host.log().entries()[7].answer, 1); // the empty list's size
+    EXPECT_EQ(host.log().dropped(), 1u);
 }
 
 } // namespace
