@@ -8,7 +8,7 @@
 #include "framework/Opcodes.h"
 
 // A module calls the host back with the stack as it has it: the host realigns it on the way in,
-// so that only the module's own code runs misaligned (validate's shifted-stack checks).
+// so that only the module's own code runs on a stack the module misaligned.
 #if defined(__i386__)
 #define HOST_ENTRY_REALIGNS __attribute__((force_align_arg_pointer))
 #else

@@ -25,6 +25,7 @@ HostError wrongType(const PinInfo& pin, const char* setter) {
 HostOptions hostOptions(const InstanceOptions& options) {
     HostOptions host;
     host.logCapacity = options.logCapacity;
+    host.watcher = options.watcher;
     return host;
 }
 } // namespace

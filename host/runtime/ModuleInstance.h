@@ -1,5 +1,6 @@
 // One module instance in the host: its audio-side object, its user-interface-side object when
-// asked for, the pin store both share, and the routes between them (README.md, "Routing").
+// asked for, and the Host that answers both, keeps the pins they share and routes between them
+// (README.md, "Routing").
 // Everything runs on the thread that calls in; nothing here is thread-safe.
 #pragma once
 
@@ -35,6 +36,7 @@ struct InstanceOptions {
     float sampleRate = 44100.0f; // told with dispatch 2
     bool honourSleep = true;     // false: keep calling the object after request 10
     std::size_t logCapacity = 4096; // requests kept in the log; 0 keeps none
+    RequestWatcher* watcher = nullptr; // not owned; told of every request and transmission
     // (pin, list text) pairs wired before the user-interface object opens.
     std::vector<std::pair<int, std::string>> wiredLists;
 };
