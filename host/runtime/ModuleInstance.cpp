@@ -22,16 +22,10 @@ HostError wrongType(const PinInfo& pin, const char* setter) {
                      " cannot set it; use the setter for its type");
 }
 
-HostOptions hostOptions(const InstanceOptions& options) {
-    HostOptions host;
-    host.logCapacity = options.logCapacity;
-    host.watcher = options.watcher;
-    return host;
-}
 } // namespace
 
 ModuleInstance::ModuleInstance(const ModuleLibrary& library, const InstanceOptions& options)
-    : host(hostOptions(options)) {
+    : host({.logCapacity = options.logCapacity, .watcher = options.watcher}) {
     try {
         AudioOptions audioOptions;
         audioOptions.blockSize = options.blockSize;

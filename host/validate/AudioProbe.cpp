@@ -20,17 +20,10 @@ AudioOptions probeOptions(const ProbeOptions& options) {
     audio.buffers.sharedInput = options.sharedInput;
     return audio;
 }
-
-HostOptions keptChanges(RequestWatcher& watcher) {
-    HostOptions options;
-    options.delivery = ChangeDelivery::Kept;
-    options.watcher = &watcher;
-    return options;
-}
 } // namespace
 
 AudioProbe::AudioProbe(const ModuleLibrary& library, const ProbeOptions& options)
-    : sent(reserved(kTransmissionCapacity)), host(keptChanges(*this)),
+    : sent(reserved(kTransmissionCapacity)), host({.delivery = ChangeDelivery::Kept, .watcher = this}),
       instance(library, &Host::entry, &host, probeOptions(options)) {
     host.attach(instance);
     instance.open();

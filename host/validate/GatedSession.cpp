@@ -31,13 +31,6 @@ void* functionAddress(Function function) {
 std::uintptr_t word(int value) { return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(value)); }
 std::uintptr_t word(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
 
-HostOptions keptChanges(RequestWatcher* watcher) {
-    HostOptions options;
-    options.delivery = ChangeDelivery::Kept;
-    options.watcher = watcher;
-    return options;
-}
-
 // The host's view of an audio-side object: a handle like the object's own whose entries call
 // the object's through the gate. Its object word names this record, so every call finds its way
 // back; the object's requests reach `host`, which keeps what it sends.
@@ -46,7 +39,7 @@ struct GatedAudio : RequestWatcher {
     AudioModuleHandle* real = nullptr;
     EntryGate* gate = nullptr;
     SessionOutcome* outcome = nullptr;
-    Host host{keptChanges(this)};
+    Host host{{.delivery = ChangeDelivery::Kept, .watcher = this}};
     std::optional<AudioInstance> instance;
 
     static GatedAudio& of(void* address) { return *static_cast<GatedAudio*>(address); }

@@ -3,17 +3,8 @@
 #include "framework/Opcodes.h"
 
 namespace host {
-namespace {
-HostOptions toldAtOnce(RequestWatcher& watcher) {
-    HostOptions options;
-    options.delivery = ChangeDelivery::AtOnce;
-    options.watcher = &watcher;
-    return options;
-}
-} // namespace
-
 GuiProbe::GuiProbe(const ModuleLibrary& library, const PinTable& pins, std::uint64_t seed, int nestChance)
-    : random(seed), nestPercent(nestChance), host(toldAtOnce(*this), pins),
+    : random(seed), nestPercent(nestChance), host({.delivery = ChangeDelivery::AtOnce, .watcher = this}, pins),
       object(library, &Host::entry, &host) {
     host.attach(object);
 }

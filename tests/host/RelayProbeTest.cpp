@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "HostTestSupport.h"
+#include "tests/support/RelayJournal.h"
 #include "host/loader/HostError.h"
 #include "host/runtime/Host.h"
 #include "host/runtime/ModuleInstance.h"
-#include "host/loader/SharedLibrary.h"
 
 namespace {
 
@@ -26,27 +26,6 @@ using ::testing::ElementsAre;
 
 enum ProbePin : int { kToGui = 0, kFromAudio = 1, kToAudio = 2, kFloatIn = 3, kListOut = 4, kMode = 5,
                       kChoice = 6, kFlag = 7, kCommand = 8, kSamples = 9 };
-
-// The probe's journal, read through its extra exports; the same file, so the same loaded copy.
-class Journal {
-public:
-    Journal() : library(FIXTURE_RELAY_PROBE_LIBRARY) {
-        read = reinterpret_cast<const char*(MODULE_ABI*)()>(library.symbol("probeJournal"));
-        clear = reinterpret_cast<void(MODULE_ABI*)()>(library.symbol("probeJournalClear"));
-    }
-    std::vector<std::string> take() {
-        std::vector<std::string> lines;
-        std::istringstream text(read());
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        clear();
-        return lines;
-    }
-
-private:
-    host::SharedLibrary library;
-    const char* (MODULE_ABI* read)() = nullptr;
-    void (MODULE_ABI* clear)() = nullptr;
-};
 
 const ModuleLibrary& probe() {
     static const ModuleLibrary library(FIXTURE_RELAY_PROBE_LIBRARY);
@@ -64,7 +43,7 @@ InstanceOptions withGui() {
 class RelayProbe : public ::testing::Test {
 protected:
     void SetUp() override { journal.take(); }
-    Journal journal;
+    RelayJournal journal{FIXTURE_RELAY_PROBE_LIBRARY};
 };
 
 TEST_F(RelayProbe, OpensBothObjectsAndClosesEachOnceUserInterfaceFirst) {

@@ -6,18 +6,9 @@
 #include "host/loader/HostError.h"
 #include "rescaler/RescalerAudio.h"
 
-namespace {
-host::HostOptions counted(host::RequestWatcher& watcher) {
-    host::HostOptions options;
-    options.delivery = host::ChangeDelivery::Kept;
-    options.watcher = &watcher;
-    return options;
-}
-} // namespace
-
 HostedRescaler::HostedRescaler(const host::ModuleLibrary& library, float* const (&buffers)[kRescalerPinCount],
                                int capacity)
-    : host(counted(*this)) {
+    : host({.delivery = host::ChangeDelivery::Kept, .watcher = this}) {
     try {
         run(library.makeChecked(ModuleKind::Audio, &host::Host::entry, &host), library.displayName(),
             buffers, capacity);
@@ -26,7 +17,7 @@ HostedRescaler::HostedRescaler(const host::ModuleLibrary& library, float* const 
     }
 }
 
-HostedRescaler::HostedRescaler(float* const (&buffers)[kRescalerPinCount], int capacity) : host(counted(*this)) {
+HostedRescaler::HostedRescaler(float* const (&buffers)[kRescalerPinCount], int capacity) : host({.delivery = host::ChangeDelivery::Kept, .watcher = this}) {
     try {
         // Statically linked: no library code to keep loaded.
         run(host::ModuleObject(nullptr, createModule<RescalerAudio>(&host::Host::entry, &host),

@@ -4,16 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "host/loader/ModuleLibrary.h"
-#include "host/loader/SharedLibrary.h"
 #include "host/validate/AudioProbe.h"
 #include "host/validate/GuiProbe.h"
-#include "framework/ModuleAbi.h"
 #include "framework/Plug.h"
+#include "tests/support/RelayJournal.h"
 
 namespace validatetest {
 namespace {
@@ -24,31 +21,10 @@ enum ProbePin : int { kFromAudio = 1, kToAudio = 2, kFloatIn = 3, kMode = 5 };
 constexpr int kToGuiPlug = 0;
 constexpr int kFloatInPlug = 2;
 
-// What the relay probe wrote down since the last take.
-class Journal {
-public:
-    Journal() : code(FIXTURE_RELAY_PROBE_LIBRARY) {
-        read = reinterpret_cast<const char*(MODULE_ABI*)()>(code.symbol("probeJournal"));
-        clear = reinterpret_cast<void(MODULE_ABI*)()>(code.symbol("probeJournalClear"));
-        clear();
-    }
-    std::vector<std::string> take() {
-        std::vector<std::string> lines;
-        std::istringstream text(read());
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        clear();
-        return lines;
-    }
-
-private:
-    host::SharedLibrary code;
-    const char* (MODULE_ABI* read)() = nullptr;
-    void (MODULE_ABI* clear)() = nullptr;
-};
-
 TEST(ProbeHosts, TheUserInterfaceProbeTellsTheObjectOfItsOwnChangeFromInsideItsRequest) {
     const host::ModuleLibrary library(FIXTURE_RELAY_PROBE_LIBRARY);
-    Journal journal;
+    RelayJournal journal(FIXTURE_RELAY_PROBE_LIBRARY);
+    journal.take();
     const host::PinTable pins = host::AudioProbe(library).pins();
     host::GuiProbe probe(library, pins, 1, 0);
     probe.open(false);
@@ -66,7 +42,8 @@ TEST(ProbeHosts, TheUserInterfaceProbeTellsTheObjectOfItsOwnChangeFromInsideItsR
 
 TEST(ProbeHosts, TheAudioProbeKeepsWhatTheObjectSendsAndRoutesNothing) {
     const host::ModuleLibrary library(FIXTURE_RELAY_PROBE_LIBRARY);
-    Journal journal;
+    RelayJournal journal(FIXTURE_RELAY_PROBE_LIBRARY);
+    journal.take();
     host::ProbeOptions options;
     options.blockSize = 16;
     host::AudioProbe probe(library, options);
