@@ -31,6 +31,20 @@ std::map<std::string, SharedLibrary>& heldLibraries() {
     return *held;
 }
 
+// What makeModule(0, kind) answered, closed again at once; a quiet host answers it meanwhile.
+struct MadeOnce {
+    bool ofKind;  // an object of the kind asked for
+    bool refused; // null
+};
+
+MadeOnce makeOnce(const ModuleLibrary& library, ModuleKind kind) {
+    Host quiet;
+    ModuleObject made = library.makeModule(kind, &Host::entry, &quiet);
+    const MadeOnce answered{made.kind() == kind, made.handle() == nullptr};
+    made.close();
+    return answered;
+}
+
 void holdLoaded(const std::string& path) {
     try {
         heldLibraries().try_emplace(path, path);
@@ -65,12 +79,7 @@ const ModuleLibrary& CheckContext::library() {
 }
 
 void CheckContext::requireAudioObject() {
-    if (!audio) {
-        Host quiet;
-        ModuleObject made = library().makeModule(ModuleKind::Audio, &Host::entry, &quiet);
-        audio = made.isAudio();
-        made.close();
-    }
+    if (!audio) audio = makeOnce(library(), ModuleKind::Audio).ofKind;
     if (!*audio) blocked("exports.make-module", "needs an audio-side object from makeModule(0, 1)");
 }
 
@@ -89,11 +98,9 @@ const PinTable& CheckContext::pins() {
 
 bool CheckContext::hasGui() {
     if (!gui) {
-        Host quiet;
-        ModuleObject made = library().makeModule(ModuleKind::Gui, &Host::entry, &quiet);
-        gui = made.isGui();
-        guiRefused = made.handle() == nullptr;
-        made.close();
+        const MadeOnce made = makeOnce(library(), ModuleKind::Gui);
+        gui = made.ofKind;
+        guiRefused = made.refused;
     }
     return *gui;
 }
