@@ -42,7 +42,7 @@ public:
     AudioInstance(const ModuleLibrary& library, HostCallback callback, void* hostHandle,
                   const AudioOptions& options);
     // The same around an audio-side object made already (by a library, or by a module's code
-    // linked into the program), whose host callback answers through answer().
+    // linked into the program).
     AudioInstance(ModuleObject made, const std::string& moduleName, const AudioOptions& options);
     ~AudioInstance() { close(); } // while the buffers and pins it may ask about still exist
     AudioInstance(const AudioInstance&) = delete;
@@ -96,7 +96,8 @@ public:
     // The whole storage behind an audio pin's buffer, guard samples included.
     std::span<float> storage(int pin);
 
-    // ---- module to host: requests 3, 7, 10, 11, 14 and 22; any other answers 0 ----
+    // ---- module to host, the audio side's part of the Host's answers: requests 3, 7, 10, 11,
+    // 14 and 22; any other answers 0 ----
     HostResult answer(int opcode, int index, int value, void* ptr, float opt) noexcept;
 
     // What handle word 6 holds now.

@@ -1,6 +1,6 @@
 // The host's side of one user-interface-side module object (kind 2). Mirrors the framework's
 // GuiModuleBase: the host sends dispatch requests, the object asks for pin values through the
-// host callback (answered by whoever made it: ModuleInstance keeps the pins).
+// host callback (answered by the Host it was made with, which keeps the pins).
 #pragma once
 
 #include <utility>

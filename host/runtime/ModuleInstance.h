@@ -1,5 +1,6 @@
 // One module instance in the host: its audio-side object, its user-interface-side object when
-// asked for, the pin store both share, and the routes between them (README.md, "Routing").
+// asked for, and the Host that answers both, keeps the pins they share and routes between them
+// (README.md, "Routing").
 // Everything runs on the thread that calls in; nothing here is thread-safe.
 #pragma once
 
@@ -14,8 +15,8 @@
 
 #include "AudioInstance.h"
 #include "GuiInstance.h"
+#include "Host.h"
 #include "PinRoutes.h"
-#include "PinStore.h"
 #include "RequestLog.h"
 #include "host/loader/ModuleLibrary.h"
 #include "framework/Plug.h"
@@ -35,6 +36,7 @@ struct InstanceOptions {
     float sampleRate = 44100.0f; // told with dispatch 2
     bool honourSleep = true;     // false: keep calling the object after request 10
     std::size_t logCapacity = 4096; // requests kept in the log; 0 keeps none
+    RequestWatcher* watcher = nullptr; // not owned; told of every request and transmission
     // (pin, list text) pairs wired before the user-interface object opens.
     std::vector<std::pair<int, std::string>> wiredLists;
 };
@@ -50,7 +52,7 @@ public:
     ModuleInstance& operator=(const ModuleInstance&) = delete;
 
     const PinTable& pins() const { return audioSide->pins(); }
-    const PinRoutes& routes() const { return pinRoutes; }
+    const PinRoutes& routes() const { return host.routes(); }
 
     // ---- pin changes made by the host; each is stored, written into the audio object's member
     // and delivered as an Event when the pin has a plug, and told to the user-interface object
@@ -90,58 +92,28 @@ public:
     std::int32_t clock() const { return audioSide->clock(); }
     bool sleeping() const { return audioSide->sleeping(); }
 
-    const RequestLog& log() const { return requestLog; }
-    void clearLog() { requestLog.clear(); }
+    const RequestLog& log() const { return host.log(); }
+    void clearLog() { host.clearLog(); }
     // Changes given up because the objects kept answering each other's changes past
     // kMaxChangesPerCall, or more piled up inside one call than the queue holds.
-    long droppedChanges() const { return dropped; }
+    long droppedChanges() const { return host.droppedChanges(); }
     // How deep the host's calls into the objects have nested so far: 1 as long as no object
     // was called from inside a call into either.
-    int deepestCallNesting() const { return deepestNesting; }
+    int deepestCallNesting() const { return host.deepestCallNesting(); }
 
     AudioInstance& audio() { return *audioSide; }
     GuiInstance* gui() { return guiSide.get(); }
 
     // Changes routed after one call into an object, those they set off included; two objects
     // echoing each other would otherwise keep the host busy forever.
-    static constexpr int kMaxChangesPerCall = 1024;
+    static constexpr int kMaxChangesPerCall = Host::kMaxChangesPerCall;
 
 private:
-    // Who changed a pin: the host (its setters, and its routes carrying a transmission on), the
-    // user-interface object (request 15) or the audio object (transmit). A change is not sent
-    // back to the object that made it.
-    enum class Origin { Host, Gui, Audio };
-    struct PendingChange {
-        int pin;
-        PinValue value;
-        std::int32_t plugState;
-        Origin origin;
-    };
-    class ModuleCall;
-
-    static HostResult MODULE_ABI hostCallback(ModuleHandle* handle, int opcode, int index, int value,
-                                              void* ptr, float opt) noexcept;
-    HostResult answerAudio(int opcode, int index, int value, void* ptr, float opt);
-    HostResult answerGui(int opcode, int index, int value, void* ptr, float opt);
-    HostResult onTransmit(int plug, std::int32_t plugState, std::int32_t clock);
-    void queue(const PendingChange& change);
-    void routePending();
-    void changePin(int pin, PinValue value, std::int32_t plugState, Origin origin);
-    void propagate(const PendingChange& change);
     const PinInfo& pinChecked(int pin) const;
-    void closeAll();
 
-    RequestLog requestLog;
-    PinStore store;
-    PinRoutes pinRoutes;
+    Host host; // first: the objects ask it from makeModule on
     std::unique_ptr<AudioInstance> audioSide;
     std::unique_ptr<GuiInstance> guiSide;
-    std::vector<PendingChange> pending; // capacity reserved: queueing never allocates
-    std::size_t nextPending = 0;
-    int nesting = 0;
-    int deepestNesting = 0;
-    bool routing = false;
-    long dropped = 0;
 };
 
 } // namespace host

@@ -1,11 +1,12 @@
 #include "ObjectKinds.h"
 
-#include "QuietHost.h"
+#include "Host.h"
 
 namespace host {
 namespace {
 bool offers(const ModuleLibrary& library, ModuleKind kind) {
-    ModuleObject made = library.makeIfOffered(kind, &quietHostCallback, nullptr);
+    Host quiet;
+    ModuleObject made = library.makeIfOffered(kind, &Host::entry, &quiet);
     if (made.handle() == nullptr) return false;
     made.close(); // opened first, as the contract orders
     return true;

@@ -1,5 +1,5 @@
 // Which objects a module library creates, for tools that report it: each kind is made, opened
-// and closed again with the quiet host's answers.
+// and closed again with the quiet host's answers (a Host without pins).
 #pragma once
 
 #include "host/loader/ModuleLibrary.h"

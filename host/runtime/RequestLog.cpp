@@ -4,12 +4,17 @@ namespace host {
 
 RequestLog::RequestLog(std::size_t capacity) : limit(capacity) { recorded.reserve(capacity); }
 
-void RequestLog::record(const LoggedRequest& request) noexcept {
-    if (recorded.size() < limit) {
-        recorded.push_back(request);
-    } else {
+std::size_t RequestLog::record(const LoggedRequest& request) noexcept {
+    if (recorded.size() == limit) {
         ++droppedCount;
+        return kNotKept;
     }
+    recorded.push_back(request);
+    return recorded.size() - 1;
+}
+
+void RequestLog::answered(std::size_t at, HostResult answer) noexcept {
+    if (at < recorded.size()) recorded[at].answer = answer;
 }
 
 void RequestLog::clear() noexcept {

@@ -1,4 +1,4 @@
-// Every request module objects make of the host, kept for tests and diagnostics. The capacity
+// Every request module objects make of the host and its answer, kept for tests and diagnostics. The capacity
 // is reserved up front, so recording never allocates (it runs inside the per-block call).
 #pragma once
 
@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "framework/ModuleAbi.h"
 
 namespace host {
 
@@ -21,6 +23,7 @@ struct LoggedRequest {
     int value;
     std::intptr_t ptr; // the pointer argument as an integer (a sample clock for transmit)
     float opt;
+    HostResult answer = 0;
 };
 
 class RequestLog {
@@ -29,12 +32,16 @@ public:
     explicit RequestLog(std::size_t capacity);
 
     // [any thread the host calls on] no allocation; requests past the capacity are counted only.
-    void record(const LoggedRequest& request) noexcept;
+    // Where it was kept, for answered(); kNotKept when it was not.
+    std::size_t record(const LoggedRequest& request) noexcept;
+    void answered(std::size_t at, HostResult answer) noexcept;
     void clear() noexcept;
 
     std::span<const LoggedRequest> entries() const { return {recorded.data(), recorded.size()}; }
     std::size_t dropped() const { return droppedCount; }
     std::size_t count(RequestSide side, int opcode) const;
+
+    static constexpr std::size_t kNotKept = static_cast<std::size_t>(-1);
 
 private:
     std::vector<LoggedRequest> recorded;

@@ -1,8 +1,5 @@
 #include "AudioProbe.h"
 
-#include "host/loader/ModuleObject.h"
-#include "host/runtime/PinMember.h"
-#include "framework/Opcodes.h"
 
 namespace host {
 namespace {
@@ -26,8 +23,9 @@ AudioOptions probeOptions(const ProbeOptions& options) {
 } // namespace
 
 AudioProbe::AudioProbe(const ModuleLibrary& library, const ProbeOptions& options)
-    : sent(reserved(kTransmissionCapacity)),
-      instance(library, &AudioProbe::callback, this, probeOptions(options)) {
+    : sent(reserved(kTransmissionCapacity)), host({.delivery = ChangeDelivery::Kept, .watcher = this}),
+      instance(library, &Host::entry, &host, probeOptions(options)) {
+    host.attach(instance);
     instance.open();
 }
 
@@ -36,21 +34,8 @@ void AudioProbe::deliver(int plug, std::int32_t plugState) {
                        static_cast<std::intptr_t>(plug), nullptr});
 }
 
-HostResult MODULE_ABI AudioProbe::callback(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
-                                           float opt) noexcept {
-    auto* self = static_cast<AudioProbe*>(ModuleObject::hostHandleOf(handle));
-    if (self == nullptr || handle->magic != kAudioHandleMagic) return 0;
-    switch (static_cast<AudioHostRequest>(opcode)) {
-    case AudioHostRequest::Transmit:
-    case AudioHostRequest::TransmitAlt:
-        if (self->sent.size() < self->sent.capacity()) {
-            // The clock the object gave travels in the pointer argument.
-            self->sent.push_back({index, value, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(ptr))});
-        }
-        return 1;
-    default:
-        return self->instance.answer(opcode, index, value, ptr, opt);
-    }
+void AudioProbe::transmitted(const Transmission& transmission) noexcept {
+    if (sent.size() < sent.capacity()) sent.push_back({transmission.plug, transmission.state, transmission.clock});
 }
 
 } // namespace host

@@ -10,6 +10,7 @@
 #include "BlockPlan.h"
 #include "host/loader/ModuleLibrary.h"
 #include "host/runtime/AudioInstance.h"
+#include "host/runtime/Host.h"
 #include "host/runtime/PinTable.h"
 #include "host/runtime/PinValue.h"
 #include "framework/Event.h"
@@ -25,14 +26,14 @@ struct ProbeOptions {
     int sharedInput = -1;
 };
 
-// What the object sent with request 0 (or 4).
+// What the object sent with request 0 (or 4), for a plug it has or not.
 struct ProbeTransmission {
     int plug;
     std::int32_t state;
     std::int32_t clock; // as the object gave it
 };
 
-class AudioProbe {
+class AudioProbe : private RequestWatcher {
 public:
     static constexpr int kMaxBlock = kLargestPlanBlock; // every buffer holds the largest block
     static constexpr int kGuard = 64;      // samples before and after it, which nobody may touch
@@ -76,12 +77,12 @@ public:
     std::span<const ProbeTransmission> transmissions() const { return {sent.data(), sent.size()}; }
 
 private:
-    static HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
-                                          float opt) noexcept;
+    void transmitted(const Transmission& transmission) noexcept override;
 
     static constexpr std::size_t kTransmissionCapacity = 1 << 14;
 
     std::vector<ProbeTransmission> sent; // capacity reserved: recording never allocates
+    Host host;                           // keeps what the object sends; routes nothing
     AudioInstance instance;
 };
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "AudioProbe.h"
-#include "host/runtime/QuietHost.h"
+#include "host/runtime/Host.h"
 #include "host/loader/HostError.h"
 #include "host/loader/SharedLibrary.h"
 #include "framework/LibraryExports.h"
@@ -32,6 +32,20 @@ bool loadsWithExports(const std::string& path) {
 std::map<std::string, SharedLibrary>& heldLibraries() {
     static auto* held = new std::map<std::string, SharedLibrary>();
     return *held;
+}
+
+// What makeModule(0, kind) answered, closed again at once; a quiet host answers it meanwhile.
+struct MadeOnce {
+    bool ofKind;  // an object of the kind asked for
+    bool refused; // null
+};
+
+MadeOnce makeOnce(const ModuleLibrary& library, ModuleKind kind) {
+    Host quiet;
+    ModuleObject made = library.makeModule(kind, &Host::entry, &quiet);
+    const MadeOnce answered{made.kind() == kind, made.handle() == nullptr};
+    made.close();
+    return answered;
 }
 
 void holdLoaded(const std::string& path) {
@@ -90,11 +104,7 @@ const ModuleLibrary& CheckContext::library() {
 }
 
 void CheckContext::requireAudioObject() {
-    if (!audio) {
-        ModuleObject made = library().makeModule(ModuleKind::Audio, &quietHostCallback, nullptr);
-        audio = made.isAudio();
-        made.close();
-    }
+    if (!audio) audio = makeOnce(library(), ModuleKind::Audio).ofKind;
     if (!*audio) blocked("exports.make-module", "needs an audio-side object from makeModule(0, 1)");
 }
 
@@ -113,10 +123,9 @@ const PinTable& CheckContext::pins() {
 
 bool CheckContext::hasGui() {
     if (!gui) {
-        ModuleObject made = library().makeModule(ModuleKind::Gui, &quietHostCallback, nullptr);
-        gui = made.isGui();
-        guiRefused = made.handle() == nullptr;
-        made.close();
+        const MadeOnce made = makeOnce(library(), ModuleKind::Gui);
+        gui = made.ofKind;
+        guiRefused = made.refused;
     }
     return *gui;
 }

@@ -14,7 +14,7 @@
 #include "host/loader/ModuleObject.h"
 #include "host/loader/SharedLibrary.h"
 #include "framework/ModuleProperties.h"
-#include "host/runtime/QuietHost.h"
+#include "host/runtime/Host.h"
 #include "framework/Opcodes.h"
 
 namespace host::checks {
@@ -218,7 +218,8 @@ void properties(CheckContext& context) {
 
     // The texts outlive the objects of the library.
     ModuleObject made;
-    if (exports.make != nullptr) made = make(exports, 0, static_cast<int>(ModuleKind::Audio), &quietHostCallback, nullptr);
+    Host quiet;
+    if (exports.make != nullptr) made = make(exports, 0, static_cast<int>(ModuleKind::Audio), &Host::entry, &quiet);
     if (made.isAudio()) {
         made.close();
         expectSameTexts(first, readIndexZero(exports), "after an object was created and closed");
@@ -228,24 +229,24 @@ void properties(CheckContext& context) {
 
 void makeModule(CheckContext& context) {
     const Exports exports = bindExports(context.libraryPath(), Needs::Make, false);
-    int hostHandles[2] = {};
+    Host hostHandles[2]; // quiet hosts; two, to tell the handles' host words apart
     for (int kind : {1, 2}) {
         for (int index : kBadIndices) {
-            if (make(exports, index, kind, &quietHostCallback, &hostHandles[0]).handle() != nullptr) {
+            if (make(exports, index, kind, &Host::entry, &hostHandles[0]).handle() != nullptr) {
                 fail("makeModule(" + std::to_string(index) + ", " + std::to_string(kind) +
                      ") answered an object; indices other than 0 answer null");
             }
         }
     }
     for (int kind : kBadKinds) {
-        if (make(exports, 0, kind, &quietHostCallback, &hostHandles[0]).handle() != nullptr) {
+        if (make(exports, 0, kind, &Host::entry, &hostHandles[0]).handle() != nullptr) {
             fail("makeModule(0, " + std::to_string(kind) + ") answered an object; only kinds 1 and 2 exist");
         }
     }
 
     ModuleObject audio[2];
     for (int i = 0; i < 2; ++i) {
-        audio[i] = make(exports, 0, static_cast<int>(ModuleKind::Audio), &quietHostCallback, &hostHandles[i]);
+        audio[i] = make(exports, 0, static_cast<int>(ModuleKind::Audio), &Host::entry, &hostHandles[i]);
         expectAudioHandle(audio[i].handle(), &hostHandles[i], "makeModule(0, 1)");
     }
     if (audio[0].handle() == audio[1].handle()) fail("two calls of makeModule(0, 1) gave the same handle");
@@ -257,7 +258,7 @@ void makeModule(CheckContext& context) {
 
     ModuleObject gui[2];
     for (int i = 0; i < 2; ++i) {
-        gui[i] = make(exports, 0, static_cast<int>(ModuleKind::Gui), &quietHostCallback, &hostHandles[i]);
+        gui[i] = make(exports, 0, static_cast<int>(ModuleKind::Gui), &Host::entry, &hostHandles[i]);
         if (gui[i].handle() == nullptr) {
             if (i == 1) fail("makeModule(0, 2) answered an object once and null the second time");
             break;

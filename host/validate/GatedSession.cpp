@@ -12,16 +12,11 @@
 #include "host/loader/ModuleObject.h"
 #include "host/runtime/AudioInstance.h"
 #include "host/runtime/GuiInstance.h"
-#include "host/runtime/QuietHost.h"
+#include "host/runtime/Host.h"
 #include "framework/LibraryExports.h"
 #include "framework/ModuleHandle.h"
 #include "framework/ModuleProperties.h"
 #include "framework/Plug.h"
-
-// A module calls the host back with the stack as it was given: host code entered from a
-// module realigns it first, so only the module's own code runs misaligned under the stack check.
-// Both builds are x86, where the attribute exists (on x86-64 the stack is aligned already).
-#define HOST_ENTRY_REALIGNS __attribute__((force_align_arg_pointer))
 
 namespace host {
 namespace {
@@ -39,17 +34,18 @@ std::uintptr_t word(int value) { return static_cast<std::uintptr_t>(static_cast<
 std::uintptr_t word(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
 
 // The host's view of an audio-side object: a handle like the object's own whose entries call
-// the object's through the gate. Its host handle and object words name this record, so every
-// call finds its way back.
-struct GatedAudio {
+// the object's through the gate. Its object word names this record, so every call finds its way
+// back; the object's requests reach `host`, which keeps what it sends.
+struct GatedAudio : RequestWatcher {
     AudioModuleHandle standIn{};
     AudioModuleHandle* real = nullptr;
     EntryGate* gate = nullptr;
     SessionOutcome* outcome = nullptr;
+    Host host{{.delivery = ChangeDelivery::Kept, .watcher = this}};
     std::optional<AudioInstance> instance;
 
     static GatedAudio& of(void* address) { return *static_cast<GatedAudio*>(address); }
-    static GatedAudio& of(ModuleHandle* handle) { return of(ModuleObject::hostHandleOf(handle)); }
+    static GatedAudio& of(ModuleHandle* handle) { return of(reinterpret_cast<AudioModuleHandle*>(handle)->object); }
 
     HostResult pass(EntryCall call) {
         ++outcome->calls;
@@ -90,41 +86,28 @@ struct GatedAudio {
                    2});
         self.followEntries();
     }
-    static HOST_ENTRY_REALIGNS HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int index,
-                                                              int value, void* ptr, float opt) noexcept {
-        auto* self = static_cast<GatedAudio*>(ModuleObject::hostHandleOf(handle));
-        if (self == nullptr) return 0;
-        const auto request = static_cast<AudioHostRequest>(opcode);
-        if (request == AudioHostRequest::Transmit || request == AudioHostRequest::TransmitAlt) {
-            std::vector<std::int32_t>& sent = self->outcome->sent;
-            if (sent.size() + 3 <= sent.capacity()) {
-                sent.insert(sent.end(), {index, value, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(ptr))});
-            }
-            return 1;
-        }
-        if (!self->instance) return quietHostCallback(handle, opcode, index, value, ptr, opt);
-        return self->instance->answer(opcode, index, value, ptr, opt);
+    void transmitted(const Transmission& sent) noexcept override {
+        std::vector<std::int32_t>& kept = outcome->sent;
+        if (kept.size() + 3 <= kept.capacity()) kept.insert(kept.end(), {sent.plug, sent.state, sent.clock});
     }
 };
 
+// The same for a user-interface-side object, whose requests get the quiet host's answers.
 struct GatedGui {
     GuiModuleHandle standIn{};
     GuiModuleHandle* real = nullptr;
     EntryGate* gate = nullptr;
     SessionOutcome* outcome = nullptr;
+    Host host;
 
     static HostResult MODULE_ABI dispatch(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
                                           float opt) {
-        auto& self = *static_cast<GatedGui*>(ModuleObject::hostHandleOf(handle));
+        auto& self = *static_cast<GatedGui*>(reinterpret_cast<GuiModuleHandle*>(handle)->object);
         ++self.outcome->calls;
         return self.gate->pass({EntryCall::Entry::GuiDispatch, functionAddress(self.real->dispatch),
                                 {word(self.real), word(opcode), word(index), word(value), word(ptr),
                                  std::bit_cast<std::uint32_t>(opt)},
                                 6});
-    }
-    static HOST_ENTRY_REALIGNS HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int index,
-                                                              int value, void* ptr, float opt) noexcept {
-        return quietHostCallback(handle, opcode, index, value, ptr, opt);
     }
 };
 
@@ -188,7 +171,7 @@ void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate&
     GatedAudio gated;
     gated.gate = &gate;
     gated.outcome = &outcome;
-    ModuleHandle* made = make(*code, ModuleKind::Audio, &GatedAudio::callback, &gated, gate, outcome);
+    ModuleHandle* made = make(*code, ModuleKind::Audio, &Host::entry, &gated.host, gate, outcome);
     if (made == nullptr || made->magic != kAudioHandleMagic) {
         blocked("exports.make-module", "needs an audio-side object from makeModule(0, 1)");
     }
@@ -208,6 +191,7 @@ void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate&
     gated.instance.emplace(ModuleObject(code, reinterpret_cast<ModuleHandle*>(&gated.standIn), ModuleKind::Audio),
                            "the module", options);
     AudioInstance& instance = *gated.instance;
+    gated.host.attach(instance);
     instance.open();
     const BlockPlan plan = sessionPlan(instance.pins(), random);
     PlanRunner runner(instance, plan);
@@ -223,13 +207,14 @@ void runGuiObject(const std::shared_ptr<const SharedLibrary>& code, const PinTab
     GatedGui gated;
     gated.gate = &gate;
     gated.outcome = &outcome;
-    ModuleHandle* made = make(*code, ModuleKind::Gui, &GatedGui::callback, &gated, gate, outcome);
+    ModuleHandle* made = make(*code, ModuleKind::Gui, &Host::entry, &gated.host, gate, outcome);
     if (made == nullptr) return; // no user-interface side
     if (made->magic != kGuiHandleMagic) blocked("exports.make-module", "makeModule(0, 2) gives no user-interface object");
     outcome.hadGui = true;
     gated.real = reinterpret_cast<GuiModuleHandle*>(made);
     gated.standIn = *gated.real;
     gated.standIn.dispatch = &GatedGui::dispatch;
+    gated.standIn.object = &gated;
     GuiInstance instance(ModuleObject(code, reinterpret_cast<ModuleHandle*>(&gated.standIn), ModuleKind::Gui));
     outcome.answers.push_back(instance.open(false));
     for (const PinInfo& pin : pins) {

@@ -1,23 +1,21 @@
-// A user-interface-side object run by the validator's own small host: it keeps the values,
-// texts and lists of the module's pins, tells the object about changes of its own pins (also
-// while the object is still inside the request that made them) and, when asked to, sends
-// further pin-change notifications from inside any request the object makes, to see that the
-// object copes with notifications arriving while it works.
+// A user-interface-side object run by the host as other hosts may run it: every change of one of
+// its own pins is told to it at once, also while it is still inside the request that made the
+// change, and, when asked to, further notifications arrive from inside any request it makes,
+// to see that the object copes with notifications arriving while it works.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "SeededRandom.h"
 #include "host/loader/ModuleLibrary.h"
 #include "host/runtime/GuiInstance.h"
+#include "host/runtime/Host.h"
 #include "host/runtime/PinTable.h"
 
 namespace host {
 
-class GuiProbe {
+class GuiProbe : private RequestWatcher {
 public:
     // Creates the object (makeModule, kind 2); once it is open, `nestPercent` of its requests
     // get a notification for a random pin first, nested at most kMaxDepth deep. Throws
@@ -26,43 +24,35 @@ public:
     GuiProbe(const GuiProbe&) = delete;
     GuiProbe& operator=(const GuiProbe&) = delete;
 
-    HostResult open(bool keepPinValues);
-    HostResult dispatch(int opcode, int index = 0, int value = 0, void* ptr = nullptr, float opt = 0.0f);
+    HostResult open(bool keepPinValues) { return host.openGui(keepPinValues); }
+    HostResult dispatch(int opcode, int index = 0, int value = 0, void* ptr = nullptr, float opt = 0.0f) {
+        return host.dispatchToGui(opcode, index, value, ptr, opt);
+    }
     // Dispatch 1, once; its answer.
-    HostResult close();
+    HostResult close() { return host.closeGui(); }
 
     // A change made by the host: stored, and told to the object when the pin is its own.
     void setPin(int pin, std::int32_t integer, float real);
     // The list request 17 answers for `pin` from now on; an open object is told with dispatch 11.
-    void setList(int pin, const std::string& listText);
+    void setList(int pin, const std::string& listText) { host.wireList(pin, listText); }
 
     long requestsMade() const { return requests; }
     long nestedNotifications() const { return nested; }
     // The first request that broke the contract ("request 14 for pin 12, which does not exist").
     const std::string& firstBreach() const { return breach; }
 
-    static constexpr int kMaxDepth = 4;
+    static constexpr int kMaxDepth = Host::kMaxTellingDepth;
 
 private:
-    static HostResult MODULE_ABI callback(ModuleHandle* handle, int opcode, int index, int value, void* ptr,
-                                          float opt) noexcept;
-    HostResult answer(int opcode, int index, int value, void* ptr, float opt);
-    void notify(int pin);
-    void noteBreach(const std::string& what);
-    bool isFloatPin(int pin) const;
+    void requested(const HostRequest& request) override;
 
-    PinTable pinTable;
-    std::vector<std::uint32_t> cells; // each pin's value as the 32 bits request 14 writes
-    std::vector<std::string> texts;
-    std::vector<std::u16string> lists;
     SeededRandom random;
     int nestPercent;
-    int depth = 0;
-    bool opened = false;
     long requests = 0;
     long nested = 0;
     std::string breach;
-    GuiInstance object; // last: made once the probe can answer its requests
+    Host host;          // tells the object at once
+    GuiInstance object; // last: made once the host can answer its requests
 };
 
 } // namespace host

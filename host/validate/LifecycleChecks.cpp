@@ -8,7 +8,7 @@
 #include "AudioProbe.h"
 #include "Checks.h"
 #include "GuiProbe.h"
-#include "host/runtime/QuietHost.h"
+#include "host/runtime/Host.h"
 #include "ShuffleOrder.h"
 #include "framework/Opcodes.h"
 
@@ -65,10 +65,11 @@ void manyObjects(CheckContext& context) {
     SeededRandom& random = context.random();
 
     // All made first, then all opened, then closed, each in an order of its own.
+    Host quiet;
     std::vector<ModuleObject> made;
     for (int i = 0; i < kObjectsAtOnce; ++i) {
-        made.push_back(library.makeModule(ModuleKind::Audio, &quietHostCallback, nullptr));
-        if (gui) made.push_back(library.makeModule(ModuleKind::Gui, &quietHostCallback, nullptr));
+        made.push_back(library.makeModule(ModuleKind::Audio, &Host::entry, &quiet));
+        if (gui) made.push_back(library.makeModule(ModuleKind::Gui, &Host::entry, &quiet));
     }
     for (std::size_t i = 0; i < made.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {

@@ -10,7 +10,7 @@
 #include "Checks.h"
 #include "ListText.h"
 #include "host/runtime/PinDefault.h"
-#include "host/runtime/QuietHost.h"
+#include "host/runtime/Host.h"
 #include "framework/Opcodes.h"
 #include "framework/PinProperties.h"
 
@@ -61,7 +61,7 @@ class DescribedObject {
 public:
     explicit DescribedObject(CheckContext& context) {
         context.requireAudioObject();
-        made = context.library().makeModule(ModuleKind::Audio, &quietHostCallback, nullptr);
+        made = context.library().makeModule(ModuleKind::Audio, &Host::entry, &quiet);
     }
 
     HostResult describe(int pin, PinProperties& record) {
@@ -69,6 +69,7 @@ public:
     }
 
 private:
+    Host quiet;
     ModuleObject made; // opened and closed when it goes
 };
 

@@ -15,7 +15,7 @@
 #include "framework/Opcodes.h"
 #include "host/loader/ModuleObject.h"
 #include "host/loader/SharedLibrary.h"
-#include "host/runtime/QuietHost.h"
+#include "host/runtime/Host.h"
 
 namespace {
 
@@ -52,13 +52,13 @@ protected:
     }
     // The handle makeModule answered; the object is closed after the test.
     ModuleHandle* make(int kind) {
-        ModuleHandle* handle = library.makeModule(0, kind, &host::quietHostCallback, &hostHandle);
+        ModuleHandle* handle = library.makeModule(0, kind, &host::Host::entry, &hostHandle);
         if (handle != nullptr) made.emplace_back(library.library, handle, static_cast<ModuleKind>(kind));
         return handle;
     }
 
     const BoundExports& library = zorloTarnelExports();
-    int hostHandle = 0;
+    host::Host hostHandle; // the quiet host
     std::vector<host::ModuleObject> made;
 };
 
@@ -159,10 +159,10 @@ TEST_F(LibraryExports, EveryCallMakesANewObject) {
 }
 
 TEST_F(LibraryExports, RefusesOtherIndicesAndKinds) {
-    EXPECT_EQ(library.makeModule(1, kAudioKind, &host::quietHostCallback, nullptr), nullptr);
-    EXPECT_EQ(library.makeModule(-1, kGuiKind, &host::quietHostCallback, nullptr), nullptr);
+    EXPECT_EQ(library.makeModule(1, kAudioKind, &host::Host::entry, nullptr), nullptr);
+    EXPECT_EQ(library.makeModule(-1, kGuiKind, &host::Host::entry, nullptr), nullptr);
     for (int kind : {0, 3, -1}) {
-        EXPECT_EQ(library.makeModule(0, kind, &host::quietHostCallback, nullptr), nullptr)
+        EXPECT_EQ(library.makeModule(0, kind, &host::Host::entry, nullptr), nullptr)
             << "kind " << kind;
     }
 }

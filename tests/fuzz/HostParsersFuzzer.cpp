@@ -31,7 +31,7 @@
 #include "host/modhost/PinAssignment.h"
 #include "host/runtime/ListTextAnswer.h"
 #include "host/runtime/PinTable.h"
-#include "host/runtime/QuietHost.h"
+#include "host/runtime/Host.h"
 #include "host/modhost/SampleFileReader.h"
 
 namespace {
@@ -151,8 +151,8 @@ const std::vector<host::PinTable>& modulePins() {
         std::vector<host::PinTable> read;
         for (const host::ModuleLibrary* library : {&fuzz::rescalerLibrary(), &fuzz::floatToListLibrary()}) {
             // Closed again at once, which opens it first: the quiet host answers what it asks.
-            const host::ModuleObject made =
-                library->makeChecked(ModuleKind::Audio, &host::quietHostCallback, nullptr);
+            host::Host quiet;
+            const host::ModuleObject made = library->makeChecked(ModuleKind::Audio, &host::Host::entry, &quiet);
             read.push_back(host::PinTable::read(made, library->displayName()));
         }
         return read;

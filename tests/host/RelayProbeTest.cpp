@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "HostTestSupport.h"
+#include "tests/support/RelayJournal.h"
 #include "host/loader/HostError.h"
+#include "host/runtime/Host.h"
 #include "host/runtime/ModuleInstance.h"
-#include "host/loader/SharedLibrary.h"
 
 namespace {
 
@@ -25,27 +26,6 @@ using ::testing::ElementsAre;
 
 enum ProbePin : int { kToGui = 0, kFromAudio = 1, kToAudio = 2, kFloatIn = 3, kListOut = 4, kMode = 5,
                       kChoice = 6, kFlag = 7, kCommand = 8, kSamples = 9 };
-
-// The probe's journal, read through its extra exports; the same file, so the same loaded copy.
-class Journal {
-public:
-    Journal() : library(FIXTURE_RELAY_PROBE_LIBRARY) {
-        read = reinterpret_cast<const char*(MODULE_ABI*)()>(library.symbol("probeJournal"));
-        clear = reinterpret_cast<void(MODULE_ABI*)()>(library.symbol("probeJournalClear"));
-    }
-    std::vector<std::string> take() {
-        std::vector<std::string> lines;
-        std::istringstream text(read());
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        clear();
-        return lines;
-    }
-
-private:
-    host::SharedLibrary library;
-    const char* (MODULE_ABI* read)() = nullptr;
-    void (MODULE_ABI* clear)() = nullptr;
-};
 
 const ModuleLibrary& probe() {
     static const ModuleLibrary library(FIXTURE_RELAY_PROBE_LIBRARY);
@@ -63,7 +43,7 @@ InstanceOptions withGui() {
 class RelayProbe : public ::testing::Test {
 protected:
     void SetUp() override { journal.take(); }
-    Journal journal;
+    RelayJournal journal{FIXTURE_RELAY_PROBE_LIBRARY};
 };
 
 TEST_F(RelayProbe, OpensBothObjectsAndClosesEachOnceUserInterfaceFirst) {
@@ -200,6 +180,81 @@ TEST_F(RelayProbe, WiresListsGivenAtCreationBeforeTheUserInterfaceOpens) {
     const auto lines = journal.take();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "ui list 4 size=4 capacity=4 text=x,y guard=intact");
+}
+
+// Both objects of the probe on a Host of the test's own, so that the test can reach the host
+// from inside the objects' requests and give it new objects.
+class ProbeOnHost {
+public:
+    explicit ProbeOnHost(host::Host& on)
+        : audio(probe(), &host::Host::entry, &on, audioOptions()), gui(probe(), &host::Host::entry, &on) {
+        on.attach(audio);
+        on.attach(gui);
+        on.call([&] { audio.open(); });
+        on.openGui(false);
+    }
+
+private:
+    static host::AudioOptions audioOptions() {
+        host::AudioOptions options;
+        options.blockSize = 8;
+        return options;
+    }
+    host::AudioInstance audio;
+    host::GuiInstance gui;
+};
+
+// Changes a setting from inside the first request 14 of the user-interface object.
+class ChangeInsideARequest : public host::RequestWatcher {
+public:
+    host::Host* on = nullptr;
+    void requested(const host::HostRequest& request) override {
+        if (done || request.side != RequestSide::Gui || request.opcode != static_cast<int>(GuiHostRequest::GetValue))
+            return;
+        done = true;
+        on->change(kMode, host::PinValue::ofInteger(1));
+    }
+
+private:
+    bool done = false;
+};
+
+TEST_F(RelayProbe, QueuesAChangeTheHostMakesFromInsideARequestLikeOneAnObjectMakes) {
+    ChangeInsideARequest watcher;
+    host::HostOptions options;
+    options.watcher = &watcher;
+    host::Host host(options);
+    watcher.on = &host;
+    ProbeOnHost objects(host);
+    journal.take();
+
+    host.change(kFloatIn, host::PinValue::ofFloat(2.75f));
+    // The setting reaches the user-interface object once the notification it changed in has
+    // returned, behind what the object changed itself, and nothing was called inside a call.
+    EXPECT_THAT(journal.take(),
+                ElementsAre("audio event plug=2 state=1 time=0 member=2.75",
+                            "ui notify 1 depth=0",
+                            "ui list 4 size=1 capacity=1 text= guard=intact",
+                            "ui set 2=2",
+                            "ui notify 5 depth=0",
+                            "ui read 5=0x00000001",
+                            "audio event plug=1 state=1 time=0 member=2"));
+    EXPECT_EQ(host.deepestCallNesting(), 1);
+    EXPECT_EQ(host.droppedChanges(), 0);
+}
+
+TEST_F(RelayProbe, LeavesTheHostIdleOnceItsObjectsClosed) {
+    host::Host host;
+    {
+        ProbeOnHost first(host);
+        host.closeObjects();
+    }
+    EXPECT_THAT(journal.take(), ::testing::Contains("ui close"));
+    // New objects on the same host hear of the host's changes again.
+    ProbeOnHost second(host);
+    journal.take();
+    host.change(kMode, host::PinValue::ofInteger(1));
+    EXPECT_THAT(journal.take(), ElementsAre("ui notify 5 depth=0", "ui read 5=0x00000001"));
 }
 
 } // namespace

@@ -3,24 +3,24 @@
 #include <utility>
 
 #include "framework/ModuleLibrary.h"
-#include "framework/Opcodes.h"
 #include "host/loader/HostError.h"
 #include "rescaler/RescalerAudio.h"
 
 HostedRescaler::HostedRescaler(const host::ModuleLibrary& library, float* const (&buffers)[kRescalerPinCount],
-                               int capacity) {
+                               int capacity)
+    : host({.delivery = host::ChangeDelivery::Kept, .watcher = this}) {
     try {
-        run(library.makeChecked(ModuleKind::Audio, &HostedRescaler::callback, this), library.displayName(),
+        run(library.makeChecked(ModuleKind::Audio, &host::Host::entry, &host), library.displayName(),
             buffers, capacity);
     } catch (const host::HostError& error) {
         why = error.what();
     }
 }
 
-HostedRescaler::HostedRescaler(float* const (&buffers)[kRescalerPinCount], int capacity) {
+HostedRescaler::HostedRescaler(float* const (&buffers)[kRescalerPinCount], int capacity) : host({.delivery = host::ChangeDelivery::Kept, .watcher = this}) {
     try {
         // Statically linked: no library code to keep loaded.
-        run(host::ModuleObject(nullptr, createModule<RescalerAudio>(&HostedRescaler::callback, this),
+        run(host::ModuleObject(nullptr, createModule<RescalerAudio>(&host::Host::entry, &host),
                                ModuleKind::Audio),
             "rescaler_core", buffers, capacity);
     } catch (const host::HostError& error) {
@@ -37,15 +37,7 @@ void HostedRescaler::run(host::ModuleObject made, const std::string& moduleName,
     options.buffers.capacity = capacity;
     options.buffers.callerBuffers.assign(buffers, buffers + kRescalerPinCount);
     instance.emplace(std::move(made), moduleName, options);
+    host.attach(*instance);
     instance->open();
     requests = 0; // only what happens while processing counts
-}
-
-HostResult MODULE_ABI HostedRescaler::callback(ModuleHandle* caller, int opcode, int index, int value, void* ptr,
-                                               float opt) noexcept {
-    auto* self = static_cast<HostedRescaler*>(host::ModuleObject::hostHandleOf(caller));
-    if (self == nullptr) return 0;
-    ++self->requests;
-    // Nothing is answered before the instance holds the object (inside makeModule).
-    return self->instance ? self->instance->answer(opcode, index, value, ptr, opt) : 0;
 }

@@ -12,9 +12,10 @@
 #include "host/loader/ModuleLibrary.h"
 #include "host/loader/ModuleObject.h"
 #include "host/runtime/AudioInstance.h"
+#include "host/runtime/Host.h"
 #include "rescaler/RescalerPins.h"
 
-class HostedRescaler {
+class HostedRescaler : private host::RequestWatcher {
 public:
     // The object `library` makes. `buffers` in pin order (Input, Low in, High in, Low out, High
     // out, Output), `capacity` samples each, which is also the block size the object is told.
@@ -42,9 +43,9 @@ public:
 private:
     void run(host::ModuleObject made, const std::string& moduleName, float* const (&buffers)[kRescalerPinCount],
              int capacity);
-    static HostResult MODULE_ABI callback(ModuleHandle* caller, int opcode, int index, int value, void* ptr,
-                                          float opt) noexcept;
+    void requested(const host::HostRequest&) override { ++requests; }
 
+    host::Host host; // answers; routes nothing
     std::optional<host::AudioInstance> instance;
     void* target = nullptr; // handle word 3
     std::string why;
