@@ -1,10 +1,11 @@
 // Module texts on their way into a JSON document and onto a terminal: whatever bytes a module
 // gives, the document stays valid and no control character reaches the terminal.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
-#include "JsonReader.h"
+#include "ValidateRun.h"
 #include "host/base/SafeText.h"
 
 namespace validatetest {
@@ -41,7 +42,7 @@ TEST_P(ReportText, KeepsDocumentsValidAndTerminalsQuiet) {
     const std::string json = host::jsonString(text.text);
     EXPECT_EQ(json, text.json);
     std::string error;
-    EXPECT_TRUE(readJson(json, &error)) << error << ": " << json;
+    EXPECT_TRUE(parseJson(json, &error)) << error << ": " << json;
     const std::string printable = host::terminalSafe(text.text, host::LineBreaks::Escaped);
     EXPECT_EQ(printable, text.printable);
     for (const char c : printable) {

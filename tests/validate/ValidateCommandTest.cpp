@@ -1,6 +1,7 @@
 // The validate command itself: its listing, filter, text and JSON output, seeds, exit
 // statuses, and how a crashing or hanging check is reported while the run goes on.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,8 @@
 
 namespace validatetest {
 namespace {
+using nlohmann::json;
+
 constexpr int kUsageError = 2;
 constexpr int kModuleCrashed = 3;
 // Far below what a run takes that waits out the time-out once per dependent check.
@@ -450,19 +453,19 @@ TEST(ValidateCommand, RepeatsWithNewSeedsAndWritesJunit) {
     const ValidateRun run = runValidate({FIXTURE_INPUT_WRITER_LIBRARY, "--only", "^exports\\.|input-untouched",
                                          "--repeat", "2", "--seed", "5", "--junit", junit, "--json"});
     EXPECT_EQ(run.exitStatus, 1) << run.output;
-    const std::optional<Json> document = readJson(run.output);
+    const std::optional<json> document = parseJson(run.output);
     ASSERT_TRUE(document) << run.output;
-    ASSERT_TRUE(document->find("rounds"));
-    EXPECT_EQ(document->find("rounds")->number, 2);
-    const Json* checks = document->find("checks");
-    ASSERT_TRUE(checks);
-    const std::size_t perRound = checks->items.size() / 2;
-    ASSERT_EQ(checks->items.size(), 2 * perRound);
+    ASSERT_TRUE(document->contains("rounds"));
+    EXPECT_EQ(document->at("rounds"), 2);
+    ASSERT_TRUE(document->contains("checks"));
+    const json& checks = document->at("checks");
+    const std::size_t perRound = checks.size() / 2;
+    ASSERT_EQ(checks.size(), 2 * perRound);
     ASSERT_GT(perRound, 1u);
-    const double secondSeed = checks->items[perRound].find("seed")->number;
+    const double secondSeed = checks[perRound].at("seed").get<double>();
     EXPECT_NE(secondSeed, 5);
-    for (std::size_t i = 0; i < checks->items.size(); ++i) {
-        EXPECT_EQ(checks->items[i].find("seed")->number, i < perRound ? 5 : secondSeed);
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        EXPECT_EQ(checks[i].at("seed").get<double>(), i < perRound ? 5 : secondSeed);
     }
 
     std::ifstream file(junit, std::ios::binary);
@@ -476,7 +479,7 @@ TEST(ValidateCommand, RepeatsWithNewSeedsAndWritesJunit) {
     };
     EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites ", 0), 0u) << xml;
     EXPECT_EQ(count("<testsuite "), 2u) << xml;
-    EXPECT_EQ(count("<testcase "), checks->items.size()) << xml;
+    EXPECT_EQ(count("<testcase "), checks.size()) << xml;
     EXPECT_EQ(count("<failure type=\"FAIL\" message=\"FAIL (seed "), 2u) << xml;
     EXPECT_EQ(count("(seed 5)"), 3u) << xml; // the first suite's name, its failure's message and text
 }
@@ -485,18 +488,17 @@ TEST(ValidateCommand, ListsTheChecksAsJson) {
     const ValidateRun run = runValidate({"--list", "--json"});
     EXPECT_EQ(run.exitStatus, 0);
     std::string error;
-    const std::optional<Json> list = readJson(run.output, &error);
+    const std::optional<json> list = parseJson(run.output, &error);
     ASSERT_TRUE(list) << error << "\n" << run.output;
-    EXPECT_EQ(list->find("schemaVersion")->number, 1.0);
-    const Json* checks = list->find("checks");
-    ASSERT_TRUE(checks != nullptr && checks->items.size() == host::allChecks().size()) << run.output;
-    for (std::size_t i = 0; i < checks->items.size(); ++i) {
+    EXPECT_EQ(list->at("schemaVersion"), 1);
+    const json& checks = list->at("checks");
+    ASSERT_TRUE(checks.is_array() && checks.size() == host::allChecks().size()) << run.output;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
         const host::CheckDefinition& check = host::allChecks()[i];
-        const Json& listed = checks->items[i];
-        EXPECT_EQ(listed.find("name")->text, check.name);
-        EXPECT_EQ(listed.find("description")->text, check.description);
-        std::vector<std::string> prerequisites;
-        for (const Json& name : listed.find("prerequisites")->items) prerequisites.push_back(name.text);
+        const json& listed = checks[i];
+        EXPECT_EQ(listed.at("name").get<std::string>(), check.name);
+        EXPECT_EQ(listed.at("description").get<std::string>(), check.description);
+        const std::vector<std::string> prerequisites = listed.at("prerequisites").get<std::vector<std::string>>();
         const std::vector<std::string_view> expected = host::prerequisitesOf(check);
         EXPECT_EQ(prerequisites, std::vector<std::string>(expected.begin(), expected.end())) << check.name;
     }

@@ -1,15 +1,17 @@
 // Lines and JSON of the validate report, for details that carry any text a module gave.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <vector>
 
-#include "JsonReader.h"
+#include "ValidateRun.h"
 #include "host/validate/ValidateReport.h"
 
 namespace validatetest {
 namespace {
 using host::CheckResult;
 using host::Verdict;
+using nlohmann::json;
 
 TEST(ValidateReport, LinesNameTheSeedOnlyWhereSomethingFailed) {
     EXPECT_EQ(host::resultLine({"a.b", Verdict::Pass, "9 pins", 1}, 7), "PASS     a.b");
@@ -50,18 +52,16 @@ TEST(ValidateReport, JsonStaysWellFormedWhateverTheDetailsHold) {
                                               {"c.d", Verdict::Pass, "", 3}};
     const std::string document = host::jsonReport("lib\xe9.so", 42, results);
     std::string error;
-    const std::optional<Json> read = readJson(document, &error);
+    const std::optional<json> read = parseJson(document, &error);
     ASSERT_TRUE(read) << error << "\n" << document;
-    const Json* checks = read->find("checks");
-    ASSERT_TRUE(checks != nullptr && checks->items.size() == 2);
-    const Json* detail = checks->items[0].find("detail");
-    ASSERT_NE(detail, nullptr);
+    const json& checks = read->at("checks");
+    ASSERT_TRUE(checks.is_array() && checks.size() == 2);
     // Valid UTF-8 comes through as it is; stray bytes are read as Latin-1.
-    EXPECT_EQ(detail->text,
+    EXPECT_EQ(checks[0].at("detail"),
               "quote \" backslash \\ tab \t bell \x07 caf\xc3\xa9 latin \xc3\xa9 cut \xc3\xa2\xc2\x82");
-    EXPECT_EQ(read->find("library")->text, "lib\xc3\xa9.so");
-    EXPECT_EQ(read->find("failed")->number, 1.0);
-    EXPECT_EQ(read->find("passed")->number, 1.0);
+    EXPECT_EQ(read->at("library"), "lib\xc3\xa9.so");
+    EXPECT_EQ(read->at("failed"), 1);
+    EXPECT_EQ(read->at("passed"), 1);
 }
 
 TEST(ValidateReport, JsonCarriesTheSchemaVersionAndWhatEachCheckTook) {
@@ -69,19 +69,19 @@ TEST(ValidateReport, JsonCarriesTheSchemaVersionAndWhatEachCheckTook) {
                                               {"c.d", Verdict::Crash, "signal 11", 3.5},
                                               {"e.f", Verdict::Skip, "needs c.d, which crashed", 0, "c.d"},
                                               {"g.h", Verdict::Skip, "no audio pins", 0}};
-    const std::optional<Json> read = readJson(host::jsonReport("x.so", 42, results));
+    const std::optional<json> read = parseJson(host::jsonReport("x.so", 42, results));
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->find("schemaVersion")->number, 1.0);
-    EXPECT_EQ(read->find("skipped")->number, 2.0);
-    EXPECT_EQ(read->find("couldNotRun")->number, 1.0);
-    const Json& checks = *read->find("checks");
-    ASSERT_EQ(checks.items.size(), results.size());
-    EXPECT_DOUBLE_EQ(checks.items[0].find("milliseconds")->number, 12.345);
-    EXPECT_DOUBLE_EQ(checks.items[1].find("milliseconds")->number, 3.5);
-    for (const Json& check : checks.items) EXPECT_EQ(check.find("seed")->number, 42.0);
-    EXPECT_EQ(checks.items[0].find("blockedBy")->type, Json::Type::Null);
-    EXPECT_EQ(checks.items[2].find("blockedBy")->text, "c.d");
-    EXPECT_EQ(checks.items[3].find("blockedBy")->type, Json::Type::Null);
+    EXPECT_EQ(read->at("schemaVersion"), 1);
+    EXPECT_EQ(read->at("skipped"), 2);
+    EXPECT_EQ(read->at("couldNotRun"), 1);
+    const json& checks = read->at("checks");
+    ASSERT_EQ(checks.size(), results.size());
+    EXPECT_DOUBLE_EQ(checks[0].at("milliseconds").get<double>(), 12.345);
+    EXPECT_DOUBLE_EQ(checks[1].at("milliseconds").get<double>(), 3.5);
+    for (const json& check : checks) EXPECT_EQ(check.at("seed"), 42);
+    EXPECT_TRUE(checks[0].at("blockedBy").is_null());
+    EXPECT_EQ(checks[2].at("blockedBy"), "c.d");
+    EXPECT_TRUE(checks[3].at("blockedBy").is_null());
 }
 
 // What a check process sends its parent is the line --json writes for the check, read back.
@@ -116,8 +116,8 @@ TEST(ValidateReport, CountsLineSaysHowManyCouldNotRun) {
 }
 
 TEST(ValidateReport, AnEmptyRunIsStillADocument) {
-    EXPECT_TRUE(readJson(host::jsonReport("x.so", 0, {})));
-    EXPECT_TRUE(readJson(host::jsonCheckList({})));
+    EXPECT_TRUE(parseJson(host::jsonReport("x.so", 0, {})));
+    EXPECT_TRUE(parseJson(host::jsonCheckList({})));
 }
 
 } // namespace

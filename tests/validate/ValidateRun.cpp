@@ -1,6 +1,7 @@
 #include "ValidateRun.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "host/base/Platform.h"
 #include "host/base/FilePath.h"
@@ -10,16 +11,18 @@ namespace validatetest {
 namespace {
 constexpr int kReadMilliseconds = 100;
 
-std::optional<std::string> textMember(const Json& object, const char* name) {
-    const Json* member = object.find(name);
-    if (member == nullptr || member->type != Json::Type::String) return std::nullopt;
-    return member->text;
+using nlohmann::json;
+
+std::optional<std::string> textMember(const json& object, const char* name) {
+    const auto member = object.find(name);
+    if (member == object.end() || !member->is_string()) return std::nullopt;
+    return member->get<std::string>();
 }
 
-std::optional<double> numberMember(const Json& object, const char* name) {
-    const Json* member = object.find(name);
-    if (member == nullptr || member->type != Json::Type::Number) return std::nullopt;
-    return member->number;
+std::optional<double> numberMember(const json& object, const char* name) {
+    const auto member = object.find(name);
+    if (member == object.end() || !member->is_number()) return std::nullopt;
+    return member->get<double>();
 }
 } // namespace
 
@@ -45,15 +48,24 @@ ValidateRun runValidate(const std::vector<std::string>& arguments) {
     return run;
 }
 
+std::optional<json> parseJson(std::string_view document, std::string* error) {
+    try {
+        return json::parse(document);
+    } catch (const json::parse_error& refused) {
+        if (error != nullptr) *error = refused.what();
+        return std::nullopt;
+    }
+}
+
 std::optional<Report> readReport(const std::string& output) {
     std::string error;
-    const std::optional<Json> document = readJson(output, &error);
+    const std::optional<json> document = parseJson(output, &error);
     if (!document) {
         ADD_FAILURE() << "not well-formed JSON (" << error << "):\n" << output;
         return std::nullopt;
     }
     Report report;
-    const Json* checks = document->find("checks");
+    const auto checks = document->find("checks");
     const std::optional<std::string> library = textMember(*document, "library");
     const std::optional<double> seed = numberMember(*document, "seed");
     const std::optional<double> passed = numberMember(*document, "passed");
@@ -61,7 +73,7 @@ std::optional<Report> readReport(const std::string& output) {
     const std::optional<double> skipped = numberMember(*document, "skipped");
     const std::optional<double> couldNotRun = numberMember(*document, "couldNotRun");
     const std::optional<double> schemaVersion = numberMember(*document, "schemaVersion");
-    if (document->type != Json::Type::Object || checks == nullptr || checks->type != Json::Type::Array ||
+    if (!document->is_object() || checks == document->end() || !checks->is_array() ||
         !library || !seed || !passed || !failed || !skipped || !couldNotRun || schemaVersion != 1.0) {
         ADD_FAILURE() << "the report lacks a member or has one of the wrong type:\n" << output;
         return std::nullopt;
@@ -72,19 +84,19 @@ std::optional<Report> readReport(const std::string& output) {
     report.failed = static_cast<int>(*failed);
     report.skipped = static_cast<int>(*skipped);
     report.couldNotRun = static_cast<int>(*couldNotRun);
-    for (const Json& check : checks->items) {
+    for (const json& check : *checks) {
         const std::optional<std::string> name = textMember(check, "name");
         const std::optional<std::string> verdict = textMember(check, "verdict");
         const std::optional<std::string> detail = textMember(check, "detail");
         const std::optional<double> milliseconds = numberMember(check, "milliseconds");
-        const Json* blockedBy = check.find("blockedBy");
-        const bool blockedByFits = blockedBy != nullptr && (blockedBy->type == Json::Type::Null ||
-                                                            blockedBy->type == Json::Type::String);
+        const auto blockedBy = check.find("blockedBy");
+        const bool blockedByFits = blockedBy != check.end() && (blockedBy->is_null() || blockedBy->is_string());
         if (!name || !verdict || !detail || !milliseconds || !blockedByFits || numberMember(check, "seed") != seed) {
             ADD_FAILURE() << "a check of the report lacks a member or has one of the wrong type:\n" << output;
             return std::nullopt;
         }
-        report.checks.push_back({*name, *verdict, *detail, blockedBy->text, *milliseconds});
+        const std::string blocker = blockedBy->is_string() ? blockedBy->get<std::string>() : "";
+        report.checks.push_back({*name, *verdict, *detail, blocker, *milliseconds});
     }
     return report;
 }

@@ -2,11 +2,12 @@
 // printed, standard output and error together, and how it ended.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "JsonReader.h"
 
 namespace validatetest {
 
@@ -37,6 +38,11 @@ struct Report {
     int skipped = -1;
     int couldNotRun = -1;
 };
+
+// The document, or nothing with `error` saying where nlohmann's parser stopped. The parser is
+// strict: trailing commas, bad escapes, raw control characters and bytes that are not UTF-8 are
+// all refused, so a document it takes is one any other reader takes too.
+std::optional<nlohmann::json> parseJson(std::string_view document, std::string* error = nullptr);
 
 // The report of a --json run; nothing (and a test failure) when the output is not the
 // well-formed document of the expected shape (schema version 1, every check with the run's seed).
