@@ -26,6 +26,7 @@ std::vector<BenchVariant> benchVariants(const host::ModuleLibrary* library) {
     variants.push_back({kScalarLoopVariantName, SubjectKind::ScalarLoop});
     if (library != nullptr) {
         variants.push_back({"module, library (auto)", SubjectKind::Module, library});
+        variants.push_back({"module, library, direct", SubjectKind::ModuleDirect, library});
     }
     for (KernelIsa isa : availableKernels()) {
         variants.push_back({std::string("module, ") + kernelIsaName(isa), SubjectKind::Module,
@@ -38,13 +39,17 @@ BenchSubject::BenchSubject(const BenchVariant& variant, BenchWorkload& work)
     : kind(variant.kind), workload(work), count(work.sampleCount()),
       bytes(static_cast<std::size_t>(work.sampleCount()) * sizeof(float)),
       forceKernel(variant.forceKernel), kernel(variant.kernel) {
-    if (kind != SubjectKind::Module) return;
+    if (!needsModule()) return;
     select();
     float* buffers[kRescalerPinCount];
     for (int pin = 0; pin < kRescalerPinCount; ++pin) buffers[pin] = workload.pinBuffer(pin);
     hosted = variant.library != nullptr
                  ? std::make_unique<HostedRescaler>(*variant.library, buffers, count)
                  : std::make_unique<HostedRescaler>(buffers, count);
+    if (kind == SubjectKind::ModuleDirect && hosted->valid()) {
+        direct = hosted->processFunction();
+        directObject = hosted->object();
+    }
 }
 
 void BenchSubject::select() const {

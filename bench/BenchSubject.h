@@ -15,7 +15,10 @@
 #include "rescaler/KernelIsa.h"
 #include "tests/support/HostedRescaler.h"
 
-enum class SubjectKind { Memcpy, ScalarLoop, Module };
+// ModuleDirect calls the library's process function through its handle as any host does, without
+// the reference host's bookkeeping around each call (range checks, the crash-attribution mark),
+// so that short blocks time the module and not modhost.
+enum class SubjectKind { Memcpy, ScalarLoop, Module, ModuleDirect };
 
 struct BenchVariant {
     std::string name;
@@ -41,7 +44,7 @@ class BenchSubject {
 public:
     BenchSubject(const BenchVariant& variant, BenchWorkload& workload);
 
-    bool ready() const { return kind != SubjectKind::Module || hosted->valid(); }
+    bool ready() const { return hosted == nullptr ? !needsModule() : hosted->valid(); }
     // Why the module could not be made or run, when it could not.
     const std::string& failure() const { return hosted->failure(); }
     int hostRequests() const { return hosted ? hosted->hostRequests() : 0; }
@@ -62,15 +65,20 @@ public:
                               count);
             break;
         case SubjectKind::Module: hosted->process(0, count); break;
+        case SubjectKind::ModuleDirect: direct(directObject, 0, count); break;
         }
     }
 
 private:
+    bool needsModule() const { return kind == SubjectKind::Module || kind == SubjectKind::ModuleDirect; }
+
     SubjectKind kind;
     BenchWorkload& workload;
     int count;
     std::size_t bytes;
     std::unique_ptr<HostedRescaler> hosted;
+    ProcessFunction direct = nullptr; // ModuleDirect: handle word 6 and its object
+    void* directObject = nullptr;
     bool forceKernel = false;
     KernelIsa kernel = KernelIsa::Scalar;
 };
