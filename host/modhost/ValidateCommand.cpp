@@ -36,6 +36,7 @@ constexpr std::string_view kList = "--list";
 constexpr std::string_view kJson = "--json";
 constexpr std::string_view kSeed = "--seed";
 constexpr std::string_view kOnly = "--only";
+constexpr std::string_view kSkip = "--skip";
 constexpr std::string_view kInProcess = "--in-process";
 constexpr std::string_view kTimeout = "--timeout";
 constexpr std::string_view kStrict = "--strict";
@@ -45,7 +46,7 @@ constexpr std::string_view kDuration = "--duration";
 
 const CommandSyntax kSyntax{
     "validate",
-    "validate LIBRARY [--json] [--junit FILE] [--seed N] [--only REGEX] [--repeat N | --duration SECONDS] "
+    "validate LIBRARY [--json] [--junit FILE] [--seed N] [--only REGEX] [--skip REGEX] [--repeat N | --duration SECONDS] "
     "[--in-process] [--timeout SECONDS] [--strict]",
     "Run a conformance suite on any module library of this boundary: named checks, each in a\n"
     "child process, so that a check that crashes or hangs is named and the run goes on.",
@@ -54,6 +55,7 @@ const CommandSyntax kSyntax{
         {kJson, "", "write the results as one JSON document"},
         {kSeed, "N", "the seed of every random choice (default: a fresh one, printed)"},
         {kOnly, "REGEX", "run only the checks whose names the regular expression finds"},
+        {kSkip, "REGEX", "leave out the checks whose names the regular expression finds (after --only)"},
         {kInProcess, "", "run the checks in this process, one after another (for a debugger)"},
         {kTimeout, "SECONDS", "how long one check may take before it is a TIMEOUT (default 30)"},
         {kStrict, "", "make reports verdicts: cost.realtime-budget fails at a CPU load of 100 % or more"},
@@ -82,6 +84,7 @@ struct ValidateOptions {
     bool strict = false;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> only;
+    std::optional<std::string> skip;
     int timeoutSeconds = kDefaultTimeoutSeconds;
     std::optional<std::string> childChecks; // set in a child process: the checks it runs
     std::optional<std::string> resultChannel; // and where it reports them
@@ -122,6 +125,7 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
         if (!options.seed) throw UsageError("the seed '" + *text + "' is not a whole number from 0 to 18446744073709551615");
     }
     options.only = parsed.value(kOnly);
+    options.skip = parsed.value(kSkip);
     options.junitPath = parsed.value(kJunit);
     if (options.junitPath && namesStandardOutput(*options.junitPath) && options.json) {
         throw UsageError("--json and --junit " + *options.junitPath +
@@ -140,6 +144,17 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
     return options;
 }
 
+// The pattern given to --only or --skip, if one was.
+std::optional<std::regex> checkPattern(std::string_view option, const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    try {
+        return std::regex(*text);
+    } catch (const std::regex_error&) {
+        throw UsageError("'" + *text + "' is not a regular expression; give " + std::string(option) +
+                         " a pattern such as '^processing\\.'");
+    }
+}
+
 std::vector<const CheckDefinition*> selectChecks(const ValidateOptions& options) {
     std::vector<const CheckDefinition*> selected;
     if (options.childChecks) {
@@ -155,20 +170,18 @@ std::vector<const CheckDefinition*> selectChecks(const ValidateOptions& options)
             start = comma + 1;
         }
     }
-    std::optional<std::regex> filter;
-    if (options.only) {
-        try {
-            filter.emplace(*options.only);
-        } catch (const std::regex_error&) {
-            throw UsageError("'" + *options.only + "' is not a regular expression; give --only a pattern such as "
-                             "'^processing\\.'");
-        }
-    }
+    const std::optional<std::regex> only = checkPattern(kOnly, options.only);
+    const std::optional<std::regex> skip = checkPattern(kSkip, options.skip);
+    std::size_t found = 0;
     for (const CheckDefinition& check : allChecks()) {
-        if (!filter || std::regex_search(check.name, *filter)) selected.push_back(&check);
+        if (only && !std::regex_search(check.name, *only)) continue;
+        ++found;
+        if (!skip || !std::regex_search(check.name, *skip)) selected.push_back(&check);
     }
-    if (selected.empty())
-        throw UsageError("no check matches '" + *options.only + "'; modhost validate --list names them");
+    if (found == 0) throw UsageError("no check matches '" + *options.only + "'; modhost validate --list names them");
+    if (selected.empty()) {
+        throw UsageError("--skip '" + *options.skip + "' leaves no check to run; modhost validate --list names them");
+    }
     return selected;
 }
 

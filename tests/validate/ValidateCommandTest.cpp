@@ -89,6 +89,24 @@ TEST(ValidateCommand, OnlyRunsTheChecksItsExpressionFinds) {
     }
 }
 
+TEST(ValidateCommand, SkipLeavesOutTheChecksItsExpressionFindsAfterOnly) {
+    const std::optional<Report> report = readReport(
+        runValidate({RESCALER_LIBRARY, "--json", "--seed", "5", "--only", "^processing\\.|pins\\.records", "--skip",
+                     "guard|records"})
+            .output);
+    ASSERT_TRUE(report);
+    std::size_t expected = 0;
+    for (const host::CheckDefinition& check : host::allChecks()) {
+        const std::string name = check.name;
+        if (name.rfind("processing.", 0) == 0 && name.find("guard") == std::string::npos) ++expected;
+    }
+    ASSERT_EQ(report->checks.size(), expected);
+    for (const ReportedCheck& check : report->checks) {
+        EXPECT_EQ(check.name.rfind("processing.", 0), 0u) << check.name;
+        EXPECT_EQ(check.name.find("guard"), std::string::npos) << check.name;
+    }
+}
+
 struct UsageCase {
     const char* label;
     std::vector<std::string> arguments;
@@ -103,6 +121,8 @@ const UsageCase kUsageCases[] = {
     {"SeedMissing", {"a.so", "--seed"}, "'--seed' needs a value"},
     {"BadExpression", {"a.so", "--only", "(["}, "is not a regular expression"},
     {"NothingMatches", {"a.so", "--only", "no-such-check"}, "no check matches"},
+    {"BadSkipExpression", {"a.so", "--skip", "(["}, "is not a regular expression; give --skip a pattern"},
+    {"SkipLeavesNothing", {"a.so", "--only", "^pins\\.", "--skip", "pins"}, "--skip 'pins' leaves no check to run"},
     {"ZeroTimeout", {"a.so", "--timeout", "0"}, "--timeout \"0\" is not a whole number from 1 to 86400; write it like --timeout 60"},
     {"TimeoutInProcess", {"a.so", "--in-process", "--timeout", "5"}, "--timeout limits checks run in child processes"},
     {"RepeatZero", {"a.so", "--repeat", "0"}, "--repeat \"0\" is not a whole number from 1"},
