@@ -76,6 +76,9 @@ struct GatedAudio : RequestWatcher {
     }
     static void MODULE_ABI process(void* object, int sampleOffset, int sampleCount) {
         GatedAudio& self = of(object);
+        // The object took its process function away inside a request, before followEntries ran:
+        // a host has nothing to call then.
+        if (self.real->process == nullptr) return;
         self.pass({EntryCall::Entry::Process, functionAddress(self.real->process),
                    {word(self.real->object), word(sampleOffset), word(sampleCount)}, 3});
         self.followEntries();

@@ -93,7 +93,20 @@ void blockSizes(CheckContext& context) {
     ProcessingShape shape;
     shape.changeSizes = false;
     shape.blocks = 4;
-    context.note(std::to_string(runPlain(context, shape)) + " calls");
+    PlannedRun planned(context, shape);
+    // Without a process function the host has nothing to call, so every other processing check
+    // would pass on silence: say so here, where processing starts.
+    bool installed = planned.probe.processFunction() != nullptr;
+    const int calls = planned.runner.run([&](const PlanStep& call) {
+        planned.runner.make(call);
+        installed = installed || planned.probe.processFunction() != nullptr;
+    });
+    if (!installed && !pinsWhere(context.pins(), &isAudioOutput).empty()) {
+        fail("the process function was never installed: handle word 6 stayed null from open through " +
+             std::to_string(calls) + " calls, so no block was processed and no output written; a module with audio "
+             "outputs sets it when it opens (AudioModuleBase::open and setProcessFunction do)");
+    }
+    context.note(std::to_string(calls) + " calls");
 }
 
 void sizeAndRateChanges(CheckContext& context) {

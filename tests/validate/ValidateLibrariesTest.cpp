@@ -85,6 +85,27 @@ INSTANTIATE_TEST_SUITE_P(Libraries, ValidateLibrary, testing::ValuesIn(kLibrarie
                              return std::string(info.param.label);
                          });
 
+// A module that never installs its process function: processing.block-sizes says so, where
+// processing starts (its silent outputs fail the checks that look at them too), and the
+// environment checks' gated session, which follows the object's entries, calls nothing.
+TEST(ValidateUnsetProcess, IsNamedWhereProcessingStartsAndCrashesNothing) {
+    const ValidateRun run = runValidate({FIXTURE_UNSET_PROCESS_LIBRARY, "--json", "--seed", kSeed});
+    const std::optional<Report> report = readReport(run.output);
+    ASSERT_TRUE(report);
+    for (const ReportedCheck& check : report->checks) {
+        SCOPED_TRACE(check.name + ": " + check.detail);
+        EXPECT_NE(check.verdict, "CRASH");
+        if (check.name == "processing.block-sizes") {
+            EXPECT_EQ(check.verdict, "FAIL");
+            EXPECT_NE(check.detail.find("the process function was never installed"), std::string::npos);
+        }
+        if (check.name.rfind("environment.", 0) == 0) {
+            EXPECT_NE(check.verdict, "FAIL");
+        }
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
 // cost.realtime-budget reports the load and passes; --strict, which must reach the child
 // process that runs the check, makes a load of 100 % or more a FAIL.
 TEST(ValidateStrict, MakesTheRealtimeBudgetAVerdict) {
