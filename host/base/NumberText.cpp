@@ -65,7 +65,10 @@ FloatReading readFloat(std::string_view text) {
 }
 
 std::string describeFloatFault(std::string_view text, FloatFault fault) {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) on the concatenation for 32-bit Windows.
+    std::string quoted = "\"";
+    quoted.append(text);
+    quoted += '"';
     switch (fault) {
     case FloatFault::None: return quoted + " is a 32-bit float";
     case FloatFault::NotANumber: return quoted + " is not a number";
