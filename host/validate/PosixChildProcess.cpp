@@ -30,6 +30,8 @@ struct ChildProcess::System {
 namespace {
 // The child's descriptor for its result channel: the first after the standard three.
 constexpr int kResultChannelDescriptor = 3;
+// A check process whose parent had gone before it could start: nobody reads its status.
+constexpr int kExitParentGone = 1;
 
 void makePipe(int (&ends)[2]) {
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -193,6 +195,10 @@ void prepareCheckProcess() {
     // Ends with the validate process that started it, however that one ends: a check that hangs
     // in the module must not go on alone.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    // A parent that died before that call sends no signal; it leaves standard error, the pipe
+    // only it reads, without a reader, which poll reports as an error.
+    pollfd parentPipe{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&parentPipe, 1, 0) == 1 && (parentPipe.revents & POLLERR) != 0) ::_exit(kExitParentGone);
     // The parent reads a crash from the signal that ended the process, so none is caught here.
     for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) ::signal(crash, SIG_DFL);
 }

@@ -85,4 +85,20 @@ mkdir -p "$library_folder" && cp "$hanging" "$library_folder/"
 row terminated-validate TERM 143 check_process_here -- \
   validate "$(as_given "@-library/${hanging##*/}")" --only '^events\.audio-dispatch$' --timeout 3600 --seed 1
 
+# A check process whose parent is gone before it could ask to end with it: it finds its
+# standard error, the pipe only the parent reads, without a reader, and ends instead of hanging.
+if [ ${#runner[@]} -eq 0 ]; then
+  row=orphaned-check-process
+  exec 9> >(:)
+  within 10 bash -c '! kill -0 $1 2>/dev/null' _ $! || fail "the pipe's reader did not end"
+  timeout 20 "$modhost" validate "$hanging" --run-checks events.audio-dispatch --seed 1 >/dev/null 2>&9
+  status=$?
+  exec 9>&-
+  if [ "$status" -eq 1 ]; then
+    printf 'ok   %s: exit status 1 at once\n' "$row"
+  else
+    fail "exit status $status instead of 1 (124: it hung)"
+  fi
+fi
+
 [ "$failures" -eq 0 ]
