@@ -15,7 +15,9 @@ namespace host {
 
 // --- the program ------------------------------------------------------------------------
 
-// Folder of the running program, UTF-8, without a trailing separator.
+// The running program's file, UTF-8; empty when the system cannot tell.
+std::string executablePath();
+// Its folder, without a trailing separator ("." when the system cannot tell).
 std::string executableDirectory();
 
 // The program's arguments as UTF-8 (on Windows read from the wide command line, so that any

@@ -14,15 +14,10 @@ constexpr int kStandardError = 2;
 constexpr int kFirstFreeDescriptor = 3;
 } // namespace
 
-std::string executableDirectory() {
+std::string executablePath() {
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0) return ".";
-    std::string path(buffer.data(), static_cast<std::size_t>(length));
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    return length > 0 ? std::string(buffer.data(), static_cast<std::size_t>(length)) : std::string();
 }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {

@@ -20,17 +20,12 @@ std::string toUtf8(const wchar_t* text, std::size_t length) {
 }
 } // namespace
 
-std::string executableDirectory() {
+std::string executablePath() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return ".";
-        if (length < buffer.size()) {
-            const std::wstring path(buffer.data(), length);
-            const std::size_t slash = path.find_last_of(L"\\/");
-            if (slash == std::wstring::npos) return ".";
-            return toUtf8(path.data(), slash);
-        }
+        if (length == 0) return {};
+        if (length < buffer.size()) return toUtf8(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
 }

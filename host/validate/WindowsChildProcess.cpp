@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/loader/HostError.h"
+#include "host/base/Platform.h"
 #include "host/base/Utf16.h"
 
 namespace host {
@@ -17,18 +18,6 @@ constexpr DWORD kFirstExceptionCode = 0xC0000000u;
 std::wstring toWide(const std::string& utf8) {
     const std::u16string wide = utf8ToUtf16(utf8);
     return std::wstring(wide.begin(), wide.end());
-}
-
-std::string toUtf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                            0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) {
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), bytes,
-                              nullptr, nullptr);
-    }
-    return out;
 }
 
 // One argument quoted the way CommandLineToArgvW reads it back.
@@ -304,18 +293,7 @@ bool ResultChannel::write(std::string_view text) {
     return true;
 }
 
-std::string ownProgramPath() {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return toUtf8(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
+std::string ownProgramPath() { return executablePath(); }
 
 void prepareCheckProcess() {
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
