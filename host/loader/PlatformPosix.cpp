@@ -1,5 +1,6 @@
 // Linux side of the host's platform layer: dlopen and /proc.
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "CallMarker.h"
 #include "HostError.h"
 #include "LibraryTarget.h"
+#include "LoadedLibraries.h"
 #include "LoadErrors.h"
 #include "Platform.h"
 #include "SharedLibrary.h"
@@ -70,6 +72,34 @@ LibraryTarget thisBuildTarget() {
 #endif
 }
 
+namespace {
+// The span of a loaded library's segments: the object whose load bias dlinfo names.
+AddressRange imageRange(void* handle) {
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
+    struct Search {
+        ElfW(Addr) bias;
+        AddressRange range;
+    } search{map->l_addr, {}};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& found = *static_cast<Search*>(data);
+            if (info->dlpi_addr != found.bias) return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD) continue;
+                const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                const std::uintptr_t end = start + segment.p_memsz;
+                if (found.range.end == 0 || start < found.range.start) found.range.start = start;
+                if (end > found.range.end) found.range.end = end;
+            }
+            return 1;
+        },
+        &search);
+    return search.range;
+}
+} // namespace
+
 SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     struct stat info {};
     if (utf8Path.empty() || ::stat(utf8Path.c_str(), &info) != 0) {
@@ -85,9 +115,11 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
         system = ::dlopen(given.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (system == nullptr) throw HostError(loadError(utf8Path, reasonOnly(::dlerror(), given)));
+    noteLoadedLibrary(filePath.c_str(), imageRange(system));
 }
 
 SharedLibrary::~SharedLibrary() {
+    noteUnloadedLibrary(filePath.c_str());
     const CallMarker unloading(filePath.c_str(), "unloading the library");
     if (system != nullptr) ::dlclose(system);
 }

@@ -11,6 +11,7 @@
 #include "CallMarker.h"
 #include "HostError.h"
 #include "LibraryTarget.h"
+#include "LoadedLibraries.h"
 #include "LoadErrors.h"
 #include "PeImports.h"
 #include "Platform.h"
@@ -45,6 +46,14 @@ std::string systemReason(DWORD code) {
     }
     const std::string number = "Windows error " + std::to_string(code);
     return reason.empty() ? number : number + ": " + reason;
+}
+
+// The loaded image, as its own header gives its size.
+AddressRange imageRange(HMODULE module) {
+    const auto base = reinterpret_cast<std::uintptr_t>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + static_cast<std::uintptr_t>(dos->e_lfanew));
+    return {base, base + headers->OptionalHeader.SizeOfImage};
 }
 
 // An absolute path with backslashes: LoadLibraryW would otherwise search its own folders for a
@@ -133,9 +142,11 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     }
     if (module == nullptr) throw HostError(notLoadableError(utf8Path, systemReason(error)));
     system = module;
+    noteLoadedLibrary(filePath.c_str(), imageRange(module));
 }
 
 SharedLibrary::~SharedLibrary() {
+    noteUnloadedLibrary(filePath.c_str());
     const CallMarker unloading(filePath.c_str(), "unloading the library");
     if (system != nullptr) ::FreeLibrary(static_cast<HMODULE>(system));
 }

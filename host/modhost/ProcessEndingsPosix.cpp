@@ -1,6 +1,7 @@
 #include "ProcessEndings.h"
 
 #include <signal.h>
+#include <ucontext.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "FixedText.h"
 #include "TemporaryFiles.h"
 #include "host/loader/CallMarker.h"
+#include "host/loader/LoadedLibraries.h"
 
 namespace host {
 namespace {
@@ -42,10 +44,30 @@ void endBySignal(int signal) {
     ::raise(signal);
 }
 
-void onCrash(int signal) {
+// The instruction that crashed, from the state the kernel saved for the handler.
+std::uintptr_t crashedInstruction(const void* context) {
+    const auto& state = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(state.gregs[REG_RIP]);
+#elif defined(__i386__)
+    return static_cast<std::uintptr_t>(state.gregs[REG_EIP]);
+#else
+    (void)state;
+    return 0;
+#endif
+}
+
+void onCrash(int signal, siginfo_t*, void* context) {
     removeAllTemporaryFiles();
     const MarkedCall call = markedCall();
     if (call.library == nullptr) {
+        if (const char* library = libraryHolding(crashedInstruction(context))) {
+            FixedText line;
+            line << "modhost: the module library '" << library << "' crashed on a thread of its own with "
+                 << crashName(signal) << "; the run was stopped\n";
+            writeAll(line);
+            ::_exit(kExitModuleCrashed);
+        }
         // modhost's own fault: the signal itself, with its core file, says most.
         FixedText line;
         line << "modhost: crashed outside any module call with " << crashName(signal)
@@ -85,6 +107,14 @@ void handle(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+}
+
+void handle(int signal, void (*handler)(int, siginfo_t*, void*), int flags) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_flags = flags | SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
 }

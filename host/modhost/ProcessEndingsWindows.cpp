@@ -9,6 +9,7 @@
 #include "FixedText.h"
 #include "TemporaryFiles.h"
 #include "host/loader/CallMarker.h"
+#include "host/loader/LoadedLibraries.h"
 
 // Every way out below runs while the rest of the program may be stopped anywhere: a module may
 // have crashed holding a C runtime lock (a stream's, the heap's), or Ctrl-C arrives on a thread
@@ -75,6 +76,14 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
     const MarkedCall call = markedCall();
     FixedText line;
+    const auto address = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
+    if (call.library == nullptr && libraryHolding(address) != nullptr) {
+        line << "modhost: the module library '" << libraryHolding(address) << "' crashed on a thread of its own with "
+             << crashName(code) << " (";
+        line.hex(code) << "); the run was stopped\r\n";
+        writeAll(line);
+        endWith(kExitModuleCrashed);
+    }
     if (call.library == nullptr) {
         line << "modhost: crashed outside any module call with " << crashName(code) << " (";
         line.hex(code) << "); this is a fault in modhost, please report it\r\n";

@@ -22,18 +22,22 @@ using clitest::runModhost;
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-#if defined(FIXTURE_CRASHING_PROCESS_LIBRARY) && defined(FIXTURE_LOCKED_STREAMS_CRASH_LIBRARY)
+#if defined(FIXTURE_CRASHING_PROCESS_LIBRARY) && defined(FIXTURE_LOCKED_STREAMS_CRASH_LIBRARY) && \
+    defined(FIXTURE_CRASHING_THREAD_LIBRARY)
 // A crash is reported the same way when the module crashed while one of its threads holds the C
 // runtime's stream locks: the handler takes none of them, so the run ends (a handler that waited
-// for one would hang, which the time-out turns into a failure).
+// for one would hang, which the time-out turns into a failure). A crash on a thread the module
+// started is the module's too, found by where its instruction lies.
 struct CrashCase {
     const char* label;
     const char* library;
+    const char* where;
 };
 
 const CrashCase kCrashCases[] = {
-    {"Plain", FIXTURE_CRASHING_PROCESS_LIBRARY},
-    {"WhileStreamLocksAreHeld", FIXTURE_LOCKED_STREAMS_CRASH_LIBRARY},
+    {"Plain", FIXTURE_CRASHING_PROCESS_LIBRARY, "' crashed in the process function with "},
+    {"WhileStreamLocksAreHeld", FIXTURE_LOCKED_STREAMS_CRASH_LIBRARY, "' crashed in the process function with "},
+    {"OnAThreadOfItsOwn", FIXTURE_CRASHING_THREAD_LIBRARY, "' crashed on a thread of its own with "},
 };
 
 class ModuleCrashingMidRender : public ::testing::TestWithParam<CrashCase> {};
@@ -58,7 +62,7 @@ TEST_P(ModuleCrashingMidRender, IsNamedAndLeavesNoFile) {
         EXPECT_EQ(run.exit.status, host::kExitModuleCrashed) << run.err;
         EXPECT_EQ(run.err.rfind("modhost: the module library '", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(GetParam().library), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("' crashed in the process function with "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(GetParam().where), std::string::npos) << run.err;
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
         EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "a file was left behind for " << output;
     }
