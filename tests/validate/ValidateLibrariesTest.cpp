@@ -52,6 +52,8 @@ const LibraryCase kLibraries[] = {
     {"StaticSettings", FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
     {"UnsteadyBits", FIXTURE_UNSTEADY_BITS_LIBRARY, "state.determinism", "FAIL", false},
     {"SharedScratch", FIXTURE_SHARED_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
+    {"LookaheadPastBlock", FIXTURE_LOOKAHEAD_PAST_BLOCK_LIBRARY, "processing.reads-past-block", "FAIL", false},
+    {"MegabyteLeak", FIXTURE_MEGABYTE_LEAK_LIBRARY, "lifecycle.leaks", "FAIL", false},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
