@@ -73,6 +73,7 @@ std::string growth(const ProcessUsage& before, const ProcessUsage& after) {
 
 void leaks(CheckContext& context) {
     context.requireAudioObject();
+    context.pins(); // blocks on a pin table the probes could not read
     const bool gui = context.hasGui();
     for (int i = 0; i < kWarmUpObjects; ++i) makeAndClose(context, gui);
     const ProcessUsage before = processUsage();
@@ -85,7 +86,7 @@ void leaks(CheckContext& context) {
     const std::string objects = std::to_string(kObjects) + (gui ? " objects of each kind" : " objects");
     if (!grown.empty())
         fail("after " + objects + " made, opened, run and closed, " + grown +
-             ": an object lets go of what it takes when it closes");
+             ": each object has to give back what it takes by the time it closes");
     context.note(objects);
 }
 
