@@ -20,7 +20,7 @@ void listTexts(CheckContext& context);
 // LifecycleChecks.cpp
 void repeatedLifecycle(CheckContext& context);
 void manyObjects(CheckContext& context);
-// LifecycleLeaks.cpp
+// LeakChecks.cpp
 void leaks(CheckContext& context);
 // ProcessingChecks.cpp
 void blockSizes(CheckContext& context);
@@ -30,7 +30,7 @@ void guardSamples(CheckContext& context);
 void inputUntouched(CheckContext& context);
 void inPlace(CheckContext& context);
 void finiteOutput(CheckContext& context);
-// ReadsPastBlock.cpp
+// PastBlockChecks.cpp
 void readsPastBlock(CheckContext& context);
 // EventChecks.cpp
 void everyPlugAndState(CheckContext& context);

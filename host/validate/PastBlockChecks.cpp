@@ -18,8 +18,8 @@
 namespace host::checks {
 namespace {
 constexpr const char* kCheckName = "processing.reads-past-block";
-// Apart from the rest: the other object gets each of these samples plus 2, so no sample of the
-// two is the same.
+// The second object's samples outside the block are the first's plus this: with the first's in
+// [-1, 1), no sample is the same on both.
 constexpr float kApart = 2.0f;
 
 std::uint32_t bits(float sample) { return std::bit_cast<std::uint32_t>(sample); }
@@ -84,12 +84,13 @@ void compareOutsideSamples(CheckContext& context, const std::vector<int>& inputs
             if (pin.dataType != PinDataType::Audio) {
                 const PinValue a = first.audio().readMember(pin.index);
                 const PinValue b = second.audio().readMember(pin.index);
-                if (a.integer != b.integer || bits(a.real) != bits(b.real))
-                    fail(pinLabel(pin) + " differs after the call for samples " + std::to_string(call->offset) + " to " +
-                     std::to_string(call->offset + call->samples) + " of a " + std::to_string(blockSize) +
-                     "-sample block when only the samples of input " + pinLabel(first.pins()[varied]) +
-                     " outside the block differ: the module reads before sample 0 or past sample " +
-                     std::to_string(blockSize - 1));
+                if (a.integer != b.integer || bits(a.real) != bits(b.real)) {
+                    fail(pinLabel(pin) + " differs after the call for samples " + std::to_string(call->offset) +
+                         " to " + std::to_string(call->offset + call->samples) + " of a " +
+                         std::to_string(blockSize) + "-sample block when only the samples of input " +
+                         pinLabel(first.pins()[varied]) + " before sample 0 and past sample " +
+                         std::to_string(blockSize - 1) + " differ: the module reads outside its block");
+                }
                 continue;
             }
             for (int i = call->offset; i < call->offset + call->samples; ++i) {
