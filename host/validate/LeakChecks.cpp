@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AudioProbe.h"
 #include "Checks.h"
@@ -48,25 +49,50 @@ void makeAndClose(CheckContext& context, bool gui) {
     }
 }
 
-// "open handles grew by 24 (1 per object, from 30 to 54)"; `unit` follows each number.
-std::string grewText(const char* what, std::int64_t before, std::int64_t after, const char* unit = "",
-                     std::int64_t scale = 1) {
-    const auto amount = [&](std::int64_t value) { return std::to_string(value / scale) + unit; };
-    const std::int64_t grown = after - before;
-    return std::string(what) + " grew by " + amount(grown) + " (" + amount(grown / kObjects) + " per object, from " +
-           amount(before) + " to " + amount(after) + ")";
+// One thing measured before and after the objects, and how much it may grow.
+struct Measured {
+    const char* what;
+    std::int64_t before;
+    std::int64_t after;
+    std::int64_t limit;
+    const char* unit = "";
+    std::int64_t scale = 1;
+
+    bool known() const { return before >= 0 && after >= 0; }
+    bool tooMuch() const { return known() && after - before > limit; }
+    std::string amount(std::int64_t value) const { return std::to_string(value / scale) + unit; }
+    // "open handles grew by 24 (1 per object, from 30 to 54)"
+    std::string grewText() const {
+        const std::int64_t grown = after - before;
+        return std::string(what) + " grew by " + amount(grown) + " (" + amount(grown / kObjects) +
+               " per object, from " + amount(before) + " to " + amount(after) + ")";
+    }
+};
+
+std::vector<Measured> measured(const ProcessUsage& before, const ProcessUsage& after) {
+    const std::int64_t perHandle = kObjects / kObjectsPerHandle - 1;
+    return {{kMemoryMeasured, before.memoryBytes, after.memoryBytes, kBytesPerObject * kObjects, " KiB", 1024},
+            {kHandlesMeasured, before.handles, after.handles, perHandle},
+            {"the threads", before.threads, after.threads, perHandle}};
 }
 
-std::string growth(const ProcessUsage& before, const ProcessUsage& after) {
+// What grew too much, joined; empty when nothing did.
+std::string tooMuchGrowth(const std::vector<Measured>& all) {
     std::string text;
-    const auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
-    if (before.memoryBytes >= 0 && after.memoryBytes >= 0 &&
-        after.memoryBytes - before.memoryBytes > kBytesPerObject * kObjects)
-        add(grewText(kMemoryMeasured, before.memoryBytes, after.memoryBytes, " KiB", 1024));
-    if (before.handles >= 0 && after.handles >= 0 && after.handles - before.handles >= kObjects / kObjectsPerHandle)
-        add(grewText(kHandlesMeasured, before.handles, after.handles));
-    if (before.threads >= 0 && after.threads >= 0 && after.threads - before.threads >= kObjects / kObjectsPerHandle)
-        add(grewText("the threads", before.threads, after.threads));
+    for (const Measured& one : all) {
+        if (one.tooMuch()) text += (text.empty() ? "" : ", ") + one.grewText();
+    }
+    return text;
+}
+
+// "the heap in use +12 KiB, open file descriptors +0, the threads +0", for a check that passes.
+std::string changesText(const std::vector<Measured>& all) {
+    std::string text;
+    for (const Measured& one : all) {
+        if (!one.known()) continue;
+        text += (text.empty() ? "" : ", ") + std::string(one.what) + (one.after >= one.before ? " +" : " ") +
+                one.amount(one.after - one.before);
+    }
     return text;
 }
 } // namespace
@@ -78,16 +104,17 @@ void leaks(CheckContext& context) {
     for (int i = 0; i < kWarmUpObjects; ++i) makeAndClose(context, gui);
     const ProcessUsage before = processUsage();
     for (int i = 0; i < kObjects; ++i) makeAndClose(context, gui);
-    std::string grown = growth(before, processUsage());
-    for (int reread = 0; reread < kRereads && !grown.empty(); ++reread) {
+    std::vector<Measured> now = measured(before, processUsage());
+    for (int reread = 0; reread < kRereads && !tooMuchGrowth(now).empty(); ++reread) {
         std::this_thread::sleep_for(kRereadPause);
-        grown = growth(before, processUsage());
+        now = measured(before, processUsage());
     }
     const std::string objects = std::to_string(kObjects) + (gui ? " objects of each kind" : " objects");
+    const std::string grown = tooMuchGrowth(now);
     if (!grown.empty())
         fail("after " + objects + " made, opened, run and closed, " + grown +
              ": each object has to give back what it takes by the time it closes");
-    context.note(objects);
+    context.note(objects + ": " + changesText(now));
 }
 
 } // namespace host::checks
