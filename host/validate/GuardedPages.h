@@ -15,8 +15,9 @@ std::size_t pageBytes();
 
 class GuardedSamples {
 public:
-    // `samples` floats filling whole pages (a multiple of pageBytes() / 4), zeroed, with a page
-    // that cannot be read or written right before and right after them. Throws std::bad_alloc
+    // `samples` zeroed floats that end where a page ends, right before a page that cannot be
+    // read or written; another such page lies before the page they begin in, right before
+    // them when they fill whole pages (a multiple of pageBytes() / 4). Throws std::bad_alloc
     // when the system refuses.
     explicit GuardedSamples(std::size_t samples);
     ~GuardedSamples();
