@@ -79,6 +79,10 @@ void compareOutsideSamples(CheckContext& context, const std::vector<int>& inputs
             std::copy(planned[k].begin(), planned[k].end(), first.storage(inputs[k]).begin());
             std::copy(planned[k].begin(), planned[k].end(), second.storage(inputs[k]).begin());
         }
+        const auto cause = [&] {
+            return " as the samples of input " + pinLabel(first.pins()[varied]) + " before sample 0 and past sample " +
+                   std::to_string(blockSize - 1) + " differ: the module reads outside its block";
+        };
         for (const PinInfo& pin : first.pins()) {
             if (!pin.isOutput()) continue;
             if (pin.dataType != PinDataType::Audio) {
@@ -87,9 +91,7 @@ void compareOutsideSamples(CheckContext& context, const std::vector<int>& inputs
                 if (a.integer != b.integer || bits(a.real) != bits(b.real)) {
                     fail(pinLabel(pin) + " differs after the call for samples " + std::to_string(call->offset) +
                          " to " + std::to_string(call->offset + call->samples) + " of a " +
-                         std::to_string(blockSize) + "-sample block when only the samples of input " +
-                         pinLabel(first.pins()[varied]) + " before sample 0 and past sample " +
-                         std::to_string(blockSize - 1) + " differ: the module reads outside its block");
+                         std::to_string(blockSize) + "-sample block" + cause());
                 }
                 continue;
             }
@@ -98,9 +100,7 @@ void compareOutsideSamples(CheckContext& context, const std::vector<int>& inputs
                 const float b = second.block(pin.index)[static_cast<std::size_t>(i)];
                 if (bits(a) == bits(b)) continue;
                 fail(pinLabel(pin) + " sample " + std::to_string(i) + " of a " + std::to_string(blockSize) +
-                     "-sample block is " + sampleText(a) + " or " + sampleText(b) + " as the samples of input " +
-                     pinLabel(first.pins()[varied]) + " before sample 0 and past sample " +
-                     std::to_string(blockSize - 1) + " differ: the module reads outside its block");
+                     "-sample block is " + sampleText(a) + " or " + sampleText(b) + cause());
             }
         }
     }
@@ -140,7 +140,8 @@ void readsPastBlock(CheckContext& context) {
     if (inputs.empty()) skip("the module has no audio inputs");
     compareOutsideSamples(context, inputs);
     const int guardedCalls = runBetweenGuardPages(context, inputs);
-    context.note(std::to_string(guardedCalls) + " calls on inputs between pages that cannot be read");
+    context.note(guardedCalls > 0 ? std::to_string(guardedCalls) + " calls on inputs between pages that cannot be read"
+                                  : "4096 samples do not fill whole pages here: no inputs between unreadable pages");
 }
 
 } // namespace host::checks
