@@ -18,6 +18,7 @@ AudioOptions probeOptions(const ProbeOptions& options) {
     audio.buffers.guardSamples = AudioProbe::kGuard;
     audio.buffers.sharedOutput = options.sharedOutput;
     audio.buffers.sharedInput = options.sharedInput;
+    audio.buffers.callerBuffers = options.callerBuffers;
     return audio;
 }
 } // namespace

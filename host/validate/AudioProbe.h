@@ -24,6 +24,9 @@ struct ProbeOptions {
     // In-place processing: the output pin `sharedOutput` gets the buffer of `sharedInput`.
     int sharedOutput = -1;
     int sharedInput = -1;
+    // Buffers of the caller's own, by pin index (null: the probe's), kMaxBlock samples each
+    // without guard samples.
+    std::vector<float*> callerBuffers;
 };
 
 // What the object sent with request 0 (or 4), for a plug it has or not.

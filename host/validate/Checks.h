@@ -20,6 +20,8 @@ void listTexts(CheckContext& context);
 // LifecycleChecks.cpp
 void repeatedLifecycle(CheckContext& context);
 void manyObjects(CheckContext& context);
+// LeakChecks.cpp
+void leaks(CheckContext& context);
 // ProcessingChecks.cpp
 void blockSizes(CheckContext& context);
 void sizeAndRateChanges(CheckContext& context);
@@ -28,6 +30,8 @@ void guardSamples(CheckContext& context);
 void inputUntouched(CheckContext& context);
 void inPlace(CheckContext& context);
 void finiteOutput(CheckContext& context);
+// PastBlockChecks.cpp
+void readsPastBlock(CheckContext& context);
 // EventChecks.cpp
 void everyPlugAndState(CheckContext& context);
 void badPlugIndex(CheckContext& context);

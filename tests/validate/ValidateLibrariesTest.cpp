@@ -52,6 +52,10 @@ const LibraryCase kLibraries[] = {
     {"StaticSettings", FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
     {"UnsteadyBits", FIXTURE_UNSTEADY_BITS_LIBRARY, "state.determinism", "FAIL", false},
     {"SharedScratch", FIXTURE_SHARED_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
+    {"LookaheadPastBlock", FIXTURE_LOOKAHEAD_PAST_BLOCK_LIBRARY, "processing.reads-past-block", "FAIL", false},
+    // Its read reaches no output: the page after the block crashes it.
+    {"PeakPastBlock", FIXTURE_PEAK_PAST_BLOCK_LIBRARY, "processing.reads-past-block", "CRASH", false},
+    {"MegabyteLeak", FIXTURE_MEGABYTE_LEAK_LIBRARY, "lifecycle.leaks", "FAIL", false},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
@@ -104,6 +108,21 @@ TEST(ValidateUnsetProcess, IsNamedWhereProcessingStartsAndCrashesNothing) {
         }
     }
     EXPECT_EQ(run.exitStatus, 1);
+}
+
+// A read past the block that changes no output meets the page after the inputs, which cannot be
+// read; the crash's detail says where the module read.
+TEST(ValidateReadsPastBlock, NamesThePinAndSampleOfAReadThatChangesNoOutput) {
+    const ValidateRun run = runValidate(
+        {FIXTURE_PEAK_PAST_BLOCK_LIBRARY, "--json", "--seed", kSeed, "--only", "^processing\\.reads-past-block$"});
+    const std::optional<Report> report = readReport(run.output);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->checks.size(), 1u);
+    const ReportedCheck& check = report->checks.front();
+    EXPECT_EQ(check.verdict, "CRASH");
+    EXPECT_NE(check.detail.find(" sample 4096 of input pin 0 \"In\", past the end of its 4096-sample block"),
+              std::string::npos)
+        << check.detail;
 }
 
 // cost.realtime-budget reports the load and passes; --strict, which must reach the child
