@@ -7,7 +7,6 @@
 // shows. Allowed is what the contract itself shares: the record dispatch 13 answers.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +34,21 @@ std::string hex(std::size_t value) {
     return text;
 }
 
+// Reads the library's data around AddressSanitizer, which poisons the red zones between an
+// instrumented library's globals: byte by byte through volatile, so that no checked memcpy or
+// memcmp is made of it.
+[[gnu::no_sanitize_address]] void copyOut(const DataPiece& piece, std::vector<std::byte>& into) {
+    into.resize(piece.size);
+    const volatile std::byte* from = piece.start;
+    for (std::size_t i = 0; i < piece.size; ++i) into[i] = from[i];
+}
+
 // The library's data as it was before a call, compared with it as it is after.
 class DataWatch {
 public:
     DataWatch(std::vector<DataPiece> watched, Span allowed) : pieces(std::move(watched)), shared(allowed) {
-        for (const DataPiece& piece : pieces) copies.emplace_back(piece.start, piece.start + piece.size);
+        copies.resize(pieces.size());
+        for (std::size_t p = 0; p < pieces.size(); ++p) copyOut(pieces[p], copies[p]);
     }
 
     std::size_t bytes() const {
@@ -54,21 +63,22 @@ public:
         std::string found;
         for (std::size_t p = 0; p < pieces.size() && found.empty(); ++p) {
             const DataPiece& piece = pieces[p];
-            std::vector<std::byte>& copy = copies[p];
-            if (std::memcmp(piece.start, copy.data(), piece.size) == 0) continue;
+            const std::vector<std::byte>& before = copies[p];
+            copyOut(piece, now);
+            if (now == before) continue;
             for (std::size_t at = 0; at < piece.size; ++at) {
-                if (piece.start[at] == copy[at] || isShared(piece.start + at)) continue;
+                if (now[at] == before[at] || isShared(piece.start + at)) continue;
                 // Through unchanged bytes between changed ones: a float written anew changes some of its bytes.
                 std::size_t end = at + 1;
                 for (std::size_t next = end; next < piece.size && next < end + kJoinedGap && !isShared(piece.start + next);
                      ++next) {
-                    if (piece.start[next] != copy[next]) end = next + 1;
+                    if (now[next] != before[next]) end = next + 1;
                 }
                 found = piece.section + "+" + hex(piece.sectionOffset + at) + " (" + std::to_string(end - at) +
                         (end - at == 1 ? " byte)" : " bytes)");
                 break;
             }
-            std::memcpy(copy.data(), piece.start, piece.size);
+            copies[p].swap(now);
         }
         return found;
     }
@@ -78,6 +88,7 @@ private:
 
     std::vector<DataPiece> pieces;
     std::vector<std::vector<std::byte>> copies;
+    std::vector<std::byte> now;
     Span shared;
 };
 
