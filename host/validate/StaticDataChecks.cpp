@@ -48,6 +48,11 @@ class DataWatch {
 public:
     DataWatch(std::vector<DataPiece> watched, Span allowed) : pieces(std::move(watched)), shared(allowed) {
         copies.resize(pieces.size());
+        look();
+    }
+
+    // The data as it is now becomes what the next call is compared with.
+    void look() {
         for (std::size_t p = 0; p < pieces.size(); ++p) copyOut(pieces[p], copies[p]);
     }
 
@@ -58,10 +63,9 @@ public:
     }
 
     // ".bss+0x40 (4 bytes)" for the first run of bytes written since the last look outside the
-    // allowed record; empty when there is none. What was written is taken as the new state.
+    // allowed record; empty when there is none.
     std::string written() {
-        std::string found;
-        for (std::size_t p = 0; p < pieces.size() && found.empty(); ++p) {
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
             const DataPiece& piece = pieces[p];
             const std::vector<std::byte>& before = copies[p];
             copyOut(piece, now);
@@ -74,13 +78,11 @@ public:
                      ++next) {
                     if (now[next] != before[next]) end = next + 1;
                 }
-                found = piece.section + "+" + hex(piece.sectionOffset + at) + " (" + std::to_string(end - at) +
-                        (end - at == 1 ? " byte)" : " bytes)");
-                break;
+                return piece.section + "+" + hex(piece.sectionOffset + at) + " (" + std::to_string(end - at) +
+                       (end - at == 1 ? " byte)" : " bytes)");
             }
-            copies[p].swap(now);
         }
-        return found;
+        return {};
     }
 
 private:
@@ -110,8 +112,8 @@ void statics(CheckContext& context) {
     const std::unique_ptr<FreshLibrary> fresh = loadAfresh(context.libraryPath());
     const std::vector<DataPiece> data = writableData(fresh->anyExport(), context.libraryPath());
     if (data.empty()) skip("the library has no writable data that this platform's loader shows");
-    for (const BlockPlan& plan : {watched, other}) {
-        PlanRun warmUp(fresh->library(), plan);
+    for (const BlockPlan* plan : {&watched, &other}) {
+        PlanRun warmUp(fresh->library(), *plan);
         warmUp.runToEnd();
     }
 
@@ -127,6 +129,7 @@ void statics(CheckContext& context) {
     int events = 0;
     runner.run([&](const PlanStep& step) {
         (step.kind == PlanStep::Kind::Event ? events : calls) += 1;
+        watch.look(); // after the rate and block-size requests the runner made on the way
         runner.make(step);
         const std::string written = watch.written();
         if (!written.empty()) {

@@ -72,8 +72,9 @@ std::vector<Section> writableSections(const std::string& utf8File, std::uintptr_
     if (names.empty() || !readAt(file, namesHeader.sh_offset, names[0], names.size())) return {};
     std::vector<Section> sections;
     for (const ElfW(Shdr)& section : headers) {
-        if ((section.sh_flags & SHF_ALLOC) == 0 || (section.sh_flags & SHF_WRITE) == 0 || section.sh_size == 0 ||
-            section.sh_name >= names.size())
+        // Thread-local templates are copied for each thread, never written where they lie.
+        if ((section.sh_flags & SHF_ALLOC) == 0 || (section.sh_flags & SHF_WRITE) == 0 ||
+            (section.sh_flags & SHF_TLS) != 0 || section.sh_size == 0 || section.sh_name >= names.size())
             continue;
         const std::uintptr_t begin = base + section.sh_addr;
         sections.push_back({names.c_str() + section.sh_name, {begin, begin + section.sh_size}});
