@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, StateCheck, testing::ValuesIn(kCases),
                          });
 
 // state.statics names the call, the section and the offset of the first write into the library's
-// own data: a static scratch buffer written by process calls, a static setting by events.
+// own data: a static scratch buffer written by process calls, a static setting (and the object
+// that claims it, whichever the compiler lays out first) by events.
 struct StaticsCase {
     const char* label;
     const char* library;
@@ -69,7 +70,7 @@ const StaticsCase kStaticsCases[] = {
     {"ScratchInBss", FIXTURE_STATIC_SCRATCH_LIBRARY,
      std::regex(R"(process call 1 \([0-9]+ samples\) wrote \.bss\+0x[0-9a-f]+ \([0-9]+ bytes\) of the library's own data.*)")},
     {"SettingInData", FIXTURE_STATIC_SETTINGS_LIBRARY,
-     std::regex(R"(event delivery [0-9]+ \(plug 2, state [0-9]+\) wrote \.data\+0x[0-9a-f]+ \([0-9]+ bytes?\) .*)")},
+     std::regex(R"(event delivery [0-9]+ \(plug 2, state [0-9]+\) wrote \.(data|bss)\+0x[0-9a-f]+ \([0-9]+ bytes?\) .*)")},
 };
 
 class StaticsCheck : public testing::TestWithParam<StaticsCase> {};
