@@ -59,6 +59,8 @@ const LibraryCase kLibraries[] = {
     {"LatchedSettings", FIXTURE_LATCHED_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
     {"HeapScratch", FIXTURE_HEAP_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
     {"StaticScratch", FIXTURE_STATIC_SCRATCH_LIBRARY, "state.statics", "FAIL", false},
+    // Its data written once, by the first process call ever: set-up, not state objects share.
+    {"FirstUseTable", FIXTURE_FIRST_USE_TABLE_LIBRARY, nullptr, nullptr, false},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
