@@ -87,7 +87,7 @@ FreshLibrary::FreshLibrary(const std::string& utf8Path)
 
 FreshLibrary::~FreshLibrary() {
     module.reset();
-    if (threadsBefore >= 0 && threadsInProcess() > threadsBefore) {
+    if (threadsSinceLoad() > 0) {
         keptLoaded().push_back(std::move(image));
         return;
     }
@@ -97,5 +97,10 @@ FreshLibrary::~FreshLibrary() {
 }
 
 SymbolAddress FreshLibrary::anyExport() const { return image->symbol(kMakeModuleExport); }
+
+int FreshLibrary::threadsSinceLoad() const {
+    const int now = threadsInProcess();
+    return threadsBefore >= 0 && now > threadsBefore ? now - threadsBefore : 0;
+}
 
 } // namespace host

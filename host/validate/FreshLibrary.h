@@ -31,6 +31,8 @@ public:
     const ModuleLibrary& library() const { return *module; }
     // An address inside this load's image, for what reads the image as mapped.
     SymbolAddress anyExport() const;
+    // How many more threads the process runs now than before the load (0 when the system does not say).
+    int threadsSinceLoad() const;
 
 private:
     std::filesystem::path copy;

@@ -132,11 +132,14 @@ void statics(CheckContext& context) {
         watch.look(); // after the rate and block-size requests the runner made on the way
         runner.make(step);
         const std::string written = watch.written();
-        if (!written.empty()) {
-            fail(stepText(step, calls, events) + " wrote " + written +
-                 " of the library's own data, which every object of the library shares; keep what a call "
-                 "changes in the object");
-        }
+        if (written.empty()) return;
+        const int threads = fresh->threadsSinceLoad();
+        fail(stepText(step, calls, events) + " wrote " + written +
+             " of the library's own data, which every object of the library shares; keep what a call changes in "
+             "the object" +
+             (threads > 0 ? " (or stop the " + std::to_string(threads) +
+                                " thread(s) the library started, which ran meanwhile and may have written it)"
+                          : ""));
     });
     expectClosed(probe.close(), "the watched object");
     context.note(std::to_string(calls) + " process calls and " + std::to_string(events) + " event deliveries, " +
