@@ -82,6 +82,10 @@ constexpr CheckDefinition kChecks[] = {
      &checks::independence, {kPinRecords, "state.determinism"}},
     {"state.threads", "objects processed at the same time on threads of their own give the bits each gives alone",
      &checks::threads, {kPinRecords, "state.determinism"}},
+    {"state.statics",
+     "process calls and event deliveries write nothing into the library's own data and bss, which all its "
+     "objects share (the record dispatch 13 answers aside)",
+     &checks::statics, {kPinRecords}},
     {"environment.float-state",
      "every call leaves the SSE and x87 control bits as it found them; loading changes at most to the defaults",
      &checks::floatState, {kPinRecords}},

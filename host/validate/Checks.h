@@ -47,6 +47,8 @@ void realtimeEvents(CheckContext& context);
 void determinism(CheckContext& context);
 void independence(CheckContext& context);
 void threads(CheckContext& context);
+// StaticDataChecks.cpp
+void statics(CheckContext& context);
 // EnvironmentChecks.cpp
 void floatState(CheckContext& context);
 void stackAlignment(CheckContext& context);

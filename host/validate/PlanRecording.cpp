@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "CheckContext.h"
+#include "host/loader/HostError.h"
 
 namespace host {
 namespace {
@@ -106,6 +107,18 @@ std::vector<std::uint32_t> runAlone(const ModuleLibrary& library, const BlockPla
     PlanRun run(library, plan);
     run.runToEnd();
     return run.outputs();
+}
+
+std::unique_ptr<FreshLibrary> loadAfresh(const std::string& path) {
+    try {
+        return std::make_unique<FreshLibrary>(path);
+    } catch (const HostError& error) {
+        skip(error.what()); // the machine's fault, not the library's
+    }
+}
+
+std::vector<std::uint32_t> runFirst(const std::string& path, const BlockPlan& plan) {
+    return runAlone(loadAfresh(path)->library(), plan);
 }
 
 std::optional<std::string> firstDifference(const PinTable& pins, const BlockPlan& plan,

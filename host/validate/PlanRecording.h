@@ -12,6 +12,7 @@
 
 #include "AudioProbe.h"
 #include "BlockPlan.h"
+#include "FreshLibrary.h"
 #include "PlanRunner.h"
 #include "host/loader/ModuleLibrary.h"
 #include "host/runtime/PinTable.h"
@@ -79,6 +80,13 @@ std::size_t outputsBefore(const PinTable& pins, const BlockPlan& plan, int block
 
 // The outputs of `plan` from a fresh object alone.
 std::vector<std::uint32_t> runAlone(const ModuleLibrary& library, const BlockPlan& plan);
+
+// The library at `path` loaded afresh (FreshLibrary), with statics nothing has touched; the
+// check is blocked when it cannot be.
+std::unique_ptr<FreshLibrary> loadAfresh(const std::string& path);
+// The outputs of `plan` from the first object of a fresh load: what the object gives when
+// nothing else the process did can reach it.
+std::vector<std::uint32_t> runFirst(const std::string& path, const BlockPlan& plan);
 
 // Where two runs of `plan` first differ ("pin 1 \"Out\" sample 37 of block 5 (509 samples) is
 // 0.25 (0x3e800000) instead of 0.5 (0x3f000000)"); nothing when every word is the same.

@@ -1,6 +1,9 @@
 // Objects of one library must not know of each other: several with settings of their own
 // processed in turn block by block, the same run repeated on fresh objects, and objects
 // processed at the same time on threads of their own each give the bits they give alone.
+// "Alone" is the first object of a fresh load of the library (FreshLibrary), and every run a
+// check compares is made in loads of its own, so that statics set by earlier checks or earlier
+// objects in this process can neither hide a fault nor make one up.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -56,9 +59,9 @@ std::string objectLabel(int object, int objects, const BlockPlan& plan) {
 
 // An object that differs from itself alone is a fault of its own only when the module gives
 // the same bits alone every time; otherwise the determinism check names the fault.
-[[noreturn]] void failUnlessUnsteady(const ModuleLibrary& library, const BlockPlan& plan, const Outputs& alone,
+[[noreturn]] void failUnlessUnsteady(const std::string& path, const BlockPlan& plan, const Outputs& alone,
                                      const std::string& why) {
-    if (runAlone(library, plan) != alone) blockedByUnsteadyBits();
+    if (runFirst(path, plan) != alone) blockedByUnsteadyBits();
     fail(why);
 }
 
@@ -139,8 +142,9 @@ int blocksInTime(const ModuleLibrary& library, const BlockPlan& plan) {
     return std::max(blocks, kLeastThreadBlocks);
 }
 
-std::vector<std::uint64_t> hashesAlone(const ModuleLibrary& library, const BlockPlan& plan) {
-    PlanRun run(library, plan, PlanRun::Keep::Hashes);
+std::vector<std::uint64_t> hashesAlone(const std::string& path, const BlockPlan& plan) {
+    const std::unique_ptr<FreshLibrary> fresh = loadAfresh(path);
+    PlanRun run(fresh->library(), plan, PlanRun::Keep::Hashes);
     run.runToEnd();
     return run.blockHashes();
 }
@@ -148,7 +152,7 @@ std::vector<std::uint64_t> hashesAlone(const ModuleLibrary& library, const Block
 
 void independence(CheckContext& context) {
     requireOutputs(context);
-    const ModuleLibrary& library = context.library();
+    const std::string& path = context.libraryPath();
     const PinTable& pins = context.pins();
     SeededRandom& random = context.random();
 
@@ -159,10 +163,11 @@ void independence(CheckContext& context) {
         plans.push_back(statePlan(pins, settings.back(), StateShape{kBlocksInTurn, true}, random));
     }
     std::vector<Outputs> alone;
-    for (const BlockPlan& plan : plans) alone.push_back(runAlone(library, plan));
+    for (const BlockPlan& plan : plans) alone.push_back(runFirst(path, plan));
 
+    const std::unique_ptr<FreshLibrary> fresh = loadAfresh(path);
     std::vector<std::unique_ptr<PlanRun>> inTurn;
-    for (const BlockPlan& plan : plans) inTurn.push_back(std::make_unique<PlanRun>(library, plan));
+    for (const BlockPlan& plan : plans) inTurn.push_back(std::make_unique<PlanRun>(fresh->library(), plan));
     for (bool more = true; more;) {
         more = false;
         for (const std::unique_ptr<PlanRun>& run : inTurn) {
@@ -176,7 +181,7 @@ void independence(CheckContext& context) {
         const std::optional<std::string> difference =
             firstDifference(pins, plans[k], inTurn[k]->outputs(), alone[k]);
         if (!difference) continue;
-        failUnlessUnsteady(library, plans[k], alone[k],
+        failUnlessUnsteady(path, plans[k], alone[k],
                            objectLabel(object, kObjectsInTurn, plans[k]) +
                                ", processed block by block in turn with objects of other settings, differs "
                                "from the same object alone: " +
@@ -188,7 +193,9 @@ void independence(CheckContext& context) {
 
 void determinism(CheckContext& context) {
     requireOutputs(context);
-    const ModuleLibrary& library = context.library();
+    // Every run in one fresh load: the first is the library's first object, the others follow it.
+    const std::unique_ptr<FreshLibrary> fresh = loadAfresh(context.libraryPath());
+    const ModuleLibrary& library = fresh->library();
     const PinTable& pins = context.pins();
     const BlockPlan plan = statePlan(pins, drawSettings(pins, context.random()),
                                      StateShape{kRepeatedBlocks, true}, context.random());
@@ -206,7 +213,9 @@ void determinism(CheckContext& context) {
 
 void threads(CheckContext& context) {
     requireOutputs(context);
-    const ModuleLibrary& library = context.library();
+    const std::string& path = context.libraryPath();
+    const std::unique_ptr<FreshLibrary> fresh = loadAfresh(path); // where the threads meet
+    const ModuleLibrary& library = fresh->library();
     const PinTable& pins = context.pins();
     SeededRandom& random = context.random();
 
@@ -219,7 +228,7 @@ void threads(CheckContext& context) {
     std::vector<std::vector<std::uint64_t>> alone;
     for (BlockPlan& plan : plans) {
         plan = firstBlocks(plan, blocks);
-        alone.push_back(hashesAlone(library, plan));
+        alone.push_back(hashesAlone(path, plan));
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -238,7 +247,8 @@ void threads(CheckContext& context) {
             const PlanRun& run = *together[k];
             if (!run.firstMismatch()) continue;
             // The same object alone once more, in full, to name the sample.
-            PlanRun again(library, plans[k]);
+            const std::unique_ptr<FreshLibrary> load = loadAfresh(path);
+            PlanRun again(load->library(), plans[k]);
             again.runToEnd();
             again.close();
             if (again.blockHashes() != alone[k]) blockedByUnsteadyBits();

@@ -19,6 +19,9 @@ struct LibraryCase {
     const char* failingCheck; // null: every check passes or skips
     const char* verdict;      // what that check gives
     bool watchedOnly;         // the fault shows only where the real-time guard watches
+    // A fault two checks see, each in its own way, as state kept in the library's data that also
+    // makes objects differ: this one fails as well.
+    const char* alsoFailing = nullptr;
 };
 
 const LibraryCase kLibraries[] = {
@@ -49,9 +52,15 @@ const LibraryCase kLibraries[] = {
 #ifdef RUNTIME_DLL_LIBRARY // a Windows build only: loads here because its runtime DLLs lie beside it
     {"RuntimeDll", RUNTIME_DLL_LIBRARY, "exports.imports", "FAIL", false},
 #endif
-    {"StaticSettings", FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
+    {"StaticSettings", FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", "FAIL", false, "state.statics"},
     {"UnsteadyBits", FIXTURE_UNSTEADY_BITS_LIBRARY, "state.determinism", "FAIL", false},
-    {"SharedScratch", FIXTURE_SHARED_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
+    {"SharedScratch", FIXTURE_SHARED_SCRATCH_LIBRARY, "state.threads", "FAIL", false, "state.statics"},
+    // Set once by the first object ever: hidden from a comparison with objects of the same load.
+    {"LatchedSettings", FIXTURE_LATCHED_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
+    {"HeapScratch", FIXTURE_HEAP_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
+    {"StaticScratch", FIXTURE_STATIC_SCRATCH_LIBRARY, "state.statics", "FAIL", false},
+    // Its data written once, by the first process call ever: set-up, not state objects share.
+    {"FirstUseTable", FIXTURE_FIRST_USE_TABLE_LIBRARY, nullptr, nullptr, false},
     {"LookaheadPastBlock", FIXTURE_LOOKAHEAD_PAST_BLOCK_LIBRARY, "processing.reads-past-block", "FAIL", false},
     // Its read reaches no output: the page after the block crashes it.
     {"PeakPastBlock", FIXTURE_PEAK_PAST_BLOCK_LIBRARY, "processing.reads-past-block", "CRASH", false},
@@ -71,14 +80,15 @@ TEST_P(ValidateLibrary, FailsExactlyTheCheckOfItsFault) {
     EXPECT_EQ(report->checks.size(), host::allChecks().size());
     for (const ReportedCheck& check : report->checks) {
         SCOPED_TRACE(check.name + ": " + check.detail);
-        if (library.failingCheck != nullptr && check.name == library.failingCheck) {
+        if (library.failingCheck != nullptr &&
+            (check.name == library.failingCheck || (library.alsoFailing && check.name == library.alsoFailing))) {
             EXPECT_EQ(check.verdict, faultShows ? library.verdict : "SKIP");
             EXPECT_FALSE(check.detail.empty());
         } else {
             EXPECT_TRUE(check.verdict == "PASS" || check.verdict == "SKIP");
         }
     }
-    EXPECT_EQ(report->failed, faultShows ? 1 : 0);
+    EXPECT_EQ(report->failed, faultShows ? (library.alsoFailing ? 2 : 1) : 0);
     EXPECT_EQ(run.exitStatus, faultShows ? 1 : 0);
     EXPECT_EQ(report->library, library.library);
     EXPECT_EQ(report->seed, std::stod(kSeed));
