@@ -85,6 +85,7 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
         system = ::dlopen(given.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (system == nullptr) throw HostError(loadError(utf8Path, reasonOnly(::dlerror(), given)));
+    if (libraryLoadWatcher != nullptr) libraryLoadWatcher(system);
 }
 
 SharedLibrary::~SharedLibrary() {

@@ -37,6 +37,7 @@ const LibraryCase kLibraries[] = {
     {"BlockOverrun", FIXTURE_BLOCK_OVERRUN_LIBRARY, "processing.guard-samples", "FAIL", false},
     {"BadPlugCrash", FIXTURE_BAD_PLUG_CRASH_LIBRARY, "events.bad-plug-index", "CRASH", false},
     {"AllocatingProcess", FIXTURE_ALLOCATING_PROCESS_LIBRARY, "realtime.process", "FAIL", true},
+    {"SleepingProcess", FIXTURE_SLEEPING_PROCESS_LIBRARY, "realtime.process", "FAIL", true},
     // Its thread runs on in unloaded code: the process dies during the wait after unloading.
     {"LingeringThread", FIXTURE_LINGERING_THREAD_LIBRARY, "lifecycle.unload-reload", "CRASH", false},
     {"DenormalSpin", FIXTURE_DENORMAL_SPIN_LIBRARY, "cost.denormals", "FAIL", false},

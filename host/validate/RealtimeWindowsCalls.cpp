@@ -1,0 +1,299 @@
+// The real-time guard on Windows: counting stand-ins for the heap, lock, wait, sleep, file and
+// thread functions a module DLL imports from the C runtime (msvcrt.dll) and KERNEL32.dll,
+// patched into every library the program loads (SharedLibrary's load watcher). Each notes the
+// call and forwards to the function the library imported. Only the library's own imports are
+// seen: what the C runtime does inside, or code linked statically into the library that never
+// reaches an import (an uncontended lock of a static threads library), is not.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <process.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+#include "RealtimeImportPatch.h"
+#include "RealtimeWatch.h"
+#include "host/loader/SharedLibrary.h"
+
+namespace {
+using host::GuardedCall;
+using host::realtime_watch::ImportHook;
+using host::realtime_watch::note;
+
+template <class Function>
+Function real(void* original) {
+    return reinterpret_cast<Function>(original);
+}
+
+// The functions the first patched library imported, one for each stand-in.
+struct Originals {
+    void* malloc;
+    void* calloc;
+    void* recalloc;
+    void* realloc;
+    void* free;
+    void* alignedMalloc;
+    void* alignedRealloc;
+    void* alignedFree;
+    void* heapAlloc;
+    void* heapReAlloc;
+    void* heapFree;
+    void* enterCriticalSection;
+    void* tryEnterCriticalSection;
+    void* acquireSrwLockExclusive;
+    void* acquireSrwLockShared;
+    void* waitForSingleObject;
+    void* waitForSingleObjectEx;
+    void* waitForMultipleObjects;
+    void* waitForMultipleObjectsEx;
+    void* sleepConditionVariableCs;
+    void* sleepConditionVariableSrw;
+    void* sleep;
+    void* sleepEx;
+    void* fopen;
+    void* wfopen;
+    void* fopenS;
+    void* wfopenS;
+    void* open;
+    void* wopen;
+    void* createFileA;
+    void* createFileW;
+    void* createThread;
+    void* beginThread;
+    void* beginThreadEx;
+};
+Originals originals{};
+
+// ---- C runtime heap ----
+void* __cdecl countedMalloc(std::size_t size) {
+    note(GuardedCall::Malloc);
+    return real<decltype(&::malloc)>(originals.malloc)(size);
+}
+void* __cdecl countedCalloc(std::size_t count, std::size_t size) {
+    note(GuardedCall::Calloc);
+    return real<decltype(&::calloc)>(originals.calloc)(count, size);
+}
+void* __cdecl countedRecalloc(void* block, std::size_t count, std::size_t size) {
+    note(GuardedCall::Calloc);
+    return real<decltype(&::_recalloc)>(originals.recalloc)(block, count, size);
+}
+void* __cdecl countedRealloc(void* block, std::size_t size) {
+    note(GuardedCall::Realloc);
+    return real<decltype(&::realloc)>(originals.realloc)(block, size);
+}
+void __cdecl countedFree(void* block) {
+    if (block != nullptr) note(GuardedCall::Free);
+    real<decltype(&::free)>(originals.free)(block);
+}
+void* __cdecl countedAlignedMalloc(std::size_t size, std::size_t alignment) {
+    note(GuardedCall::AlignedAlloc);
+    return real<decltype(&::_aligned_malloc)>(originals.alignedMalloc)(size, alignment);
+}
+void* __cdecl countedAlignedRealloc(void* block, std::size_t size, std::size_t alignment) {
+    note(GuardedCall::AlignedAlloc);
+    return real<decltype(&::_aligned_realloc)>(originals.alignedRealloc)(block, size, alignment);
+}
+void __cdecl countedAlignedFree(void* block) {
+    if (block != nullptr) note(GuardedCall::Free);
+    real<decltype(&::_aligned_free)>(originals.alignedFree)(block);
+}
+
+// ---- system heap ----
+LPVOID WINAPI countedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+    note(GuardedCall::SystemHeap);
+    return real<decltype(&::HeapAlloc)>(originals.heapAlloc)(heap, flags, size);
+}
+LPVOID WINAPI countedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
+    note(GuardedCall::SystemHeap);
+    return real<decltype(&::HeapReAlloc)>(originals.heapReAlloc)(heap, flags, block, size);
+}
+BOOL WINAPI countedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+    if (block != nullptr) note(GuardedCall::SystemHeap);
+    return real<decltype(&::HeapFree)>(originals.heapFree)(heap, flags, block);
+}
+
+// ---- locks and waits ----
+void WINAPI countedEnterCriticalSection(LPCRITICAL_SECTION section) {
+    note(GuardedCall::MutexLock);
+    real<decltype(&::EnterCriticalSection)>(originals.enterCriticalSection)(section);
+}
+BOOL WINAPI countedTryEnterCriticalSection(LPCRITICAL_SECTION section) {
+    note(GuardedCall::MutexLock);
+    return real<decltype(&::TryEnterCriticalSection)>(originals.tryEnterCriticalSection)(section);
+}
+void WINAPI countedAcquireSrwLockExclusive(PSRWLOCK lock) {
+    note(GuardedCall::MutexLock);
+    real<decltype(&::AcquireSRWLockExclusive)>(originals.acquireSrwLockExclusive)(lock);
+}
+void WINAPI countedAcquireSrwLockShared(PSRWLOCK lock) {
+    note(GuardedCall::MutexLock);
+    real<decltype(&::AcquireSRWLockShared)>(originals.acquireSrwLockShared)(lock);
+}
+DWORD WINAPI countedWaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    note(GuardedCall::Wait);
+    return real<decltype(&::WaitForSingleObject)>(originals.waitForSingleObject)(object, milliseconds);
+}
+DWORD WINAPI countedWaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable) {
+    note(GuardedCall::Wait);
+    return real<decltype(&::WaitForSingleObjectEx)>(originals.waitForSingleObjectEx)(object, milliseconds, alertable);
+}
+DWORD WINAPI countedWaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL all, DWORD milliseconds) {
+    note(GuardedCall::Wait);
+    return real<decltype(&::WaitForMultipleObjects)>(originals.waitForMultipleObjects)(count, objects, all,
+                                                                                        milliseconds);
+}
+DWORD WINAPI countedWaitForMultipleObjectsEx(DWORD count, const HANDLE* objects, BOOL all, DWORD milliseconds,
+                                             BOOL alertable) {
+    note(GuardedCall::Wait);
+    return real<decltype(&::WaitForMultipleObjectsEx)>(originals.waitForMultipleObjectsEx)(count, objects, all,
+                                                                                            milliseconds, alertable);
+}
+BOOL WINAPI countedSleepConditionVariableCs(PCONDITION_VARIABLE condition, PCRITICAL_SECTION section,
+                                            DWORD milliseconds) {
+    note(GuardedCall::Wait);
+    return real<decltype(&::SleepConditionVariableCS)>(originals.sleepConditionVariableCs)(condition, section,
+                                                                                            milliseconds);
+}
+BOOL WINAPI countedSleepConditionVariableSrw(PCONDITION_VARIABLE condition, PSRWLOCK lock, DWORD milliseconds,
+                                             ULONG flags) {
+    note(GuardedCall::Wait);
+    return real<decltype(&::SleepConditionVariableSRW)>(originals.sleepConditionVariableSrw)(condition, lock,
+                                                                                              milliseconds, flags);
+}
+
+// ---- sleeps ----
+void WINAPI countedSleep(DWORD milliseconds) {
+    note(GuardedCall::Sleep);
+    real<decltype(&::Sleep)>(originals.sleep)(milliseconds);
+}
+DWORD WINAPI countedSleepEx(DWORD milliseconds, BOOL alertable) {
+    note(GuardedCall::Sleep);
+    return real<decltype(&::SleepEx)>(originals.sleepEx)(milliseconds, alertable);
+}
+
+// ---- files ----
+FILE* __cdecl countedFopen(const char* path, const char* mode) {
+    note(GuardedCall::FileOpen);
+    return real<decltype(&::fopen)>(originals.fopen)(path, mode);
+}
+FILE* __cdecl countedWfopen(const wchar_t* path, const wchar_t* mode) {
+    note(GuardedCall::FileOpen);
+    return real<decltype(&::_wfopen)>(originals.wfopen)(path, mode);
+}
+errno_t __cdecl countedFopenS(FILE** file, const char* path, const char* mode) {
+    note(GuardedCall::FileOpen);
+    return real<decltype(&::fopen_s)>(originals.fopenS)(file, path, mode);
+}
+errno_t __cdecl countedWfopenS(FILE** file, const wchar_t* path, const wchar_t* mode) {
+    note(GuardedCall::FileOpen);
+    return real<decltype(&::_wfopen_s)>(originals.wfopenS)(file, path, mode);
+}
+// The permission argument exists only when the flags create a file.
+int __cdecl countedOpen(const char* path, int flags, ...) {
+    note(GuardedCall::FileOpen);
+    va_list arguments;
+    va_start(arguments, flags);
+    const int permission = (flags & _O_CREAT) != 0 ? va_arg(arguments, int) : 0;
+    va_end(arguments);
+    return real<decltype(&::_open)>(originals.open)(path, flags, permission);
+}
+int __cdecl countedWopen(const wchar_t* path, int flags, ...) {
+    note(GuardedCall::FileOpen);
+    va_list arguments;
+    va_start(arguments, flags);
+    const int permission = (flags & _O_CREAT) != 0 ? va_arg(arguments, int) : 0;
+    va_end(arguments);
+    return real<decltype(&::_wopen)>(originals.wopen)(path, flags, permission);
+}
+HANDLE WINAPI countedCreateFileA(LPCSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+    note(GuardedCall::FileOpen);
+    return real<decltype(&::CreateFileA)>(originals.createFileA)(path, access, sharing, security, disposition,
+                                                                 flags, templateFile);
+}
+HANDLE WINAPI countedCreateFileW(LPCWSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+    note(GuardedCall::FileOpen);
+    return real<decltype(&::CreateFileW)>(originals.createFileW)(path, access, sharing, security, disposition,
+                                                                 flags, templateFile);
+}
+
+// ---- threads ----
+HANDLE WINAPI countedCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                                  LPVOID argument, DWORD flags, LPDWORD id) {
+    note(GuardedCall::ThreadStart);
+    return real<decltype(&::CreateThread)>(originals.createThread)(security, stackSize, start, argument, flags, id);
+}
+std::uintptr_t __cdecl countedBeginThread(_beginthread_proc_type start, unsigned stackSize, void* argument) {
+    note(GuardedCall::ThreadStart);
+    return real<decltype(&::_beginthread)>(originals.beginThread)(start, stackSize, argument);
+}
+std::uintptr_t __cdecl countedBeginThreadEx(void* security, unsigned stackSize, _beginthreadex_proc_type start,
+                                            void* argument, unsigned flags, unsigned* id) {
+    note(GuardedCall::ThreadStart);
+    return real<decltype(&::_beginthreadex)>(originals.beginThreadEx)(security, stackSize, start, argument, flags, id);
+}
+
+// `Real` is the declared function's own type, so a stand-in with another signature or calling
+// convention does not compile.
+template <class Real>
+ImportHook hook(const char* name, Real replacement, void*& original) {
+    return {name, reinterpret_cast<void*>(replacement), &original};
+}
+
+const ImportHook kHooks[] = {
+    hook<decltype(&::malloc)>("malloc", &countedMalloc, originals.malloc),
+    hook<decltype(&::calloc)>("calloc", &countedCalloc, originals.calloc),
+    hook<decltype(&::_recalloc)>("_recalloc", &countedRecalloc, originals.recalloc),
+    hook<decltype(&::realloc)>("realloc", &countedRealloc, originals.realloc),
+    hook<decltype(&::free)>("free", &countedFree, originals.free),
+    hook<decltype(&::_aligned_malloc)>("_aligned_malloc", &countedAlignedMalloc, originals.alignedMalloc),
+    hook<decltype(&::_aligned_realloc)>("_aligned_realloc", &countedAlignedRealloc, originals.alignedRealloc),
+    hook<decltype(&::_aligned_free)>("_aligned_free", &countedAlignedFree, originals.alignedFree),
+    hook<decltype(&::HeapAlloc)>("HeapAlloc", &countedHeapAlloc, originals.heapAlloc),
+    hook<decltype(&::HeapReAlloc)>("HeapReAlloc", &countedHeapReAlloc, originals.heapReAlloc),
+    hook<decltype(&::HeapFree)>("HeapFree", &countedHeapFree, originals.heapFree),
+    hook<decltype(&::EnterCriticalSection)>("EnterCriticalSection", &countedEnterCriticalSection, originals.enterCriticalSection),
+    hook<decltype(&::TryEnterCriticalSection)>("TryEnterCriticalSection", &countedTryEnterCriticalSection, originals.tryEnterCriticalSection),
+    hook<decltype(&::AcquireSRWLockExclusive)>("AcquireSRWLockExclusive", &countedAcquireSrwLockExclusive, originals.acquireSrwLockExclusive),
+    hook<decltype(&::AcquireSRWLockShared)>("AcquireSRWLockShared", &countedAcquireSrwLockShared, originals.acquireSrwLockShared),
+    hook<decltype(&::WaitForSingleObject)>("WaitForSingleObject", &countedWaitForSingleObject, originals.waitForSingleObject),
+    hook<decltype(&::WaitForSingleObjectEx)>("WaitForSingleObjectEx", &countedWaitForSingleObjectEx, originals.waitForSingleObjectEx),
+    hook<decltype(&::WaitForMultipleObjects)>("WaitForMultipleObjects", &countedWaitForMultipleObjects, originals.waitForMultipleObjects),
+    hook<decltype(&::WaitForMultipleObjectsEx)>("WaitForMultipleObjectsEx", &countedWaitForMultipleObjectsEx, originals.waitForMultipleObjectsEx),
+    hook<decltype(&::SleepConditionVariableCS)>("SleepConditionVariableCS", &countedSleepConditionVariableCs, originals.sleepConditionVariableCs),
+    hook<decltype(&::SleepConditionVariableSRW)>("SleepConditionVariableSRW", &countedSleepConditionVariableSrw, originals.sleepConditionVariableSrw),
+    hook<decltype(&::Sleep)>("Sleep", &countedSleep, originals.sleep),
+    hook<decltype(&::SleepEx)>("SleepEx", &countedSleepEx, originals.sleepEx),
+    hook<decltype(&::fopen)>("fopen", &countedFopen, originals.fopen),
+    hook<decltype(&::_wfopen)>("_wfopen", &countedWfopen, originals.wfopen),
+    hook<decltype(&::fopen_s)>("fopen_s", &countedFopenS, originals.fopenS),
+    hook<decltype(&::_wfopen_s)>("_wfopen_s", &countedWfopenS, originals.wfopenS),
+    hook<decltype(&::_open)>("_open", &countedOpen, originals.open),
+    hook<decltype(&::_wopen)>("_wopen", &countedWopen, originals.wopen),
+    hook<decltype(&::CreateFileA)>("CreateFileA", &countedCreateFileA, originals.createFileA),
+    hook<decltype(&::CreateFileW)>("CreateFileW", &countedCreateFileW, originals.createFileW),
+    hook<decltype(&::CreateThread)>("CreateThread", &countedCreateThread, originals.createThread),
+    hook<decltype(&::_beginthread)>("_beginthread", &countedBeginThread, originals.beginThread),
+    hook<decltype(&::_beginthreadex)>("_beginthreadex", &countedBeginThreadEx, originals.beginThreadEx),
+};
+
+void patchLoadedLibrary(void* system) noexcept { host::realtime_watch::patchImports(system, kHooks); }
+
+// Installed with the program, before any library is loaded.
+const bool watchingLoads = (host::libraryLoadWatcher = &patchLoadedLibrary, true);
+} // namespace
+
+namespace host::realtime_watch {
+__thread ThreadState state;
+
+bool interposing() noexcept { return watchingLoads; }
+} // namespace host::realtime_watch
+
+namespace host::realtime_guard {
+bool watchesProgram() { return false; }
+} // namespace host::realtime_guard
