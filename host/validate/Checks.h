@@ -43,6 +43,8 @@ void realtimeEvents(CheckContext& context);
 void determinism(CheckContext& context);
 void independence(CheckContext& context);
 void threads(CheckContext& context);
+// PoisonedHeapChecks.cpp
+void uninitialised(CheckContext& context);
 // EnvironmentChecks.cpp
 void floatState(CheckContext& context);
 void stackAlignment(CheckContext& context);

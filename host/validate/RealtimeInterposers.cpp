@@ -36,6 +36,7 @@ void* memalign(std::size_t alignment, std::size_t size) noexcept;
 namespace {
 using host::GuardedCall;
 using host::realtime_watch::note;
+using host::realtime_watch::poisonFresh;
 
 using MutexFunction = int (*)(pthread_mutex_t*);
 using FopenFunction = FILE* (*)(const char*, const char*);
@@ -121,7 +122,10 @@ mode_t modeArgument(int flags, va_list arguments) {
 
 void* allocateOrThrow(std::size_t size) {
     for (;;) {
-        if (void* block = __libc_malloc(size != 0 ? size : 1)) return block;
+        if (void* block = __libc_malloc(size != 0 ? size : 1)) {
+            poisonFresh(block, size);
+            return block;
+        }
         std::new_handler handler = std::get_new_handler();
         if (handler == nullptr) throw std::bad_alloc();
         handler();
@@ -158,7 +162,9 @@ bool watchesProgram() { return true; }
 // ---- heap ----
 MODHOST_INTERPOSED void* malloc(std::size_t size) noexcept {
     note(GuardedCall::Malloc);
-    return __libc_malloc(size);
+    void* block = __libc_malloc(size);
+    poisonFresh(block, size);
+    return block;
 }
 
 MODHOST_INTERPOSED void* calloc(std::size_t count, std::size_t size) noexcept {
@@ -168,7 +174,10 @@ MODHOST_INTERPOSED void* calloc(std::size_t count, std::size_t size) noexcept {
 
 MODHOST_INTERPOSED void* realloc(void* block, std::size_t size) noexcept {
     note(GuardedCall::Realloc);
-    return __libc_realloc(block, size);
+    if (block != nullptr) return __libc_realloc(block, size);
+    void* fresh = __libc_malloc(size);
+    poisonFresh(fresh, size);
+    return fresh;
 }
 
 MODHOST_INTERPOSED void free(void* block) noexcept {
@@ -176,20 +185,28 @@ MODHOST_INTERPOSED void free(void* block) noexcept {
     __libc_free(block);
 }
 
+namespace {
+void* alignedFresh(std::size_t alignment, std::size_t size) noexcept {
+    void* block = __libc_memalign(alignment, size);
+    poisonFresh(block, size);
+    return block;
+}
+} // namespace
+
 MODHOST_INTERPOSED void* memalign(std::size_t alignment, std::size_t size) noexcept {
     note(GuardedCall::AlignedAlloc);
-    return __libc_memalign(alignment, size);
+    return alignedFresh(alignment, size);
 }
 
 MODHOST_INTERPOSED void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
     note(GuardedCall::AlignedAlloc);
-    return __libc_memalign(alignment, size);
+    return alignedFresh(alignment, size);
 }
 
 MODHOST_INTERPOSED int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept {
     note(GuardedCall::AlignedAlloc);
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-    void* block = __libc_memalign(alignment, size);
+    void* block = alignedFresh(alignment, size);
     if (block == nullptr) return ENOMEM;
     *result = block;
     return 0;

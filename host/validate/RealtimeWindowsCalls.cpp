@@ -1,7 +1,8 @@
 // The real-time guard on Windows: counting stand-ins for the heap, lock, wait, sleep, file and
 // thread functions a module DLL imports from the C runtime (msvcrt.dll) and KERNEL32.dll,
 // patched into every library the program loads (SharedLibrary's load watcher). Each notes the
-// call and forwards to the function the library imported. Only the library's own imports are
+// call and forwards to the function the library imported; the allocating ones fill fresh
+// blocks while a HeapPoison lives. Only the library's own imports are
 // seen: what the C runtime does inside, or code linked statically into the library that never
 // reaches an import (an uncontended lock of a static threads library), is not.
 #include <windows.h>
@@ -23,6 +24,7 @@ namespace {
 using host::GuardedCall;
 using host::realtime_watch::ImportHook;
 using host::realtime_watch::note;
+using host::realtime_watch::poisonFresh;
 
 template <class Function>
 Function real(void* original) {
@@ -71,7 +73,9 @@ Originals originals{};
 // ---- C runtime heap ----
 void* __cdecl countedMalloc(std::size_t size) {
     note(GuardedCall::Malloc);
-    return real<decltype(&::malloc)>(originals.malloc)(size);
+    void* block = real<decltype(&::malloc)>(originals.malloc)(size);
+    poisonFresh(block, size);
+    return block;
 }
 void* __cdecl countedCalloc(std::size_t count, std::size_t size) {
     note(GuardedCall::Calloc);
@@ -83,7 +87,9 @@ void* __cdecl countedRecalloc(void* block, std::size_t count, std::size_t size) 
 }
 void* __cdecl countedRealloc(void* block, std::size_t size) {
     note(GuardedCall::Realloc);
-    return real<decltype(&::realloc)>(originals.realloc)(block, size);
+    void* moved = real<decltype(&::realloc)>(originals.realloc)(block, size);
+    if (block == nullptr) poisonFresh(moved, size);
+    return moved;
 }
 void __cdecl countedFree(void* block) {
     if (block != nullptr) note(GuardedCall::Free);
@@ -91,11 +97,15 @@ void __cdecl countedFree(void* block) {
 }
 void* __cdecl countedAlignedMalloc(std::size_t size, std::size_t alignment) {
     note(GuardedCall::AlignedAlloc);
-    return real<decltype(&::_aligned_malloc)>(originals.alignedMalloc)(size, alignment);
+    void* block = real<decltype(&::_aligned_malloc)>(originals.alignedMalloc)(size, alignment);
+    poisonFresh(block, size);
+    return block;
 }
 void* __cdecl countedAlignedRealloc(void* block, std::size_t size, std::size_t alignment) {
     note(GuardedCall::AlignedAlloc);
-    return real<decltype(&::_aligned_realloc)>(originals.alignedRealloc)(block, size, alignment);
+    void* moved = real<decltype(&::_aligned_realloc)>(originals.alignedRealloc)(block, size, alignment);
+    if (block == nullptr) poisonFresh(moved, size);
+    return moved;
 }
 void __cdecl countedAlignedFree(void* block) {
     if (block != nullptr) note(GuardedCall::Free);
@@ -105,7 +115,9 @@ void __cdecl countedAlignedFree(void* block) {
 // ---- system heap ----
 LPVOID WINAPI countedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     note(GuardedCall::SystemHeap);
-    return real<decltype(&::HeapAlloc)>(originals.heapAlloc)(heap, flags, size);
+    void* block = real<decltype(&::HeapAlloc)>(originals.heapAlloc)(heap, flags, size);
+    if ((flags & HEAP_ZERO_MEMORY) == 0) poisonFresh(block, size);
+    return block;
 }
 LPVOID WINAPI countedHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
     note(GuardedCall::SystemHeap);

@@ -18,7 +18,7 @@ struct LibraryCase {
     const char* library;
     const char* failingCheck; // null: every check passes or skips
     const char* verdict;      // what that check gives
-    bool watchedOnly;         // the fault shows only where the real-time guard watches
+    bool watchedOnly;         // the fault shows only where the real-time guard watches (and fills the heap)
 };
 
 const LibraryCase kLibraries[] = {
@@ -53,6 +53,7 @@ const LibraryCase kLibraries[] = {
     {"StaticSettings", FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
     {"UnsteadyBits", FIXTURE_UNSTEADY_BITS_LIBRARY, "state.determinism", "FAIL", false},
     {"SharedScratch", FIXTURE_SHARED_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
+    {"UnzeroedState", FIXTURE_UNZEROED_STATE_LIBRARY, "state.uninitialised", "FAIL", true},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
