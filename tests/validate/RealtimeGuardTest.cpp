@@ -15,6 +15,7 @@
 
 #include "host/runtime/ModuleInstance.h"
 #include "host/runtime/RealtimeSection.h"
+#include "host/validate/HeapPoison.h"
 #include "host/validate/RealtimeGuard.h"
 
 namespace validatetest {
@@ -116,6 +117,52 @@ TEST_F(RealtimeGuardOfProgram, CountsWaitsSleepsAndThreadStarts) {
         EXPECT_GE(counted(blocking.kind), 1u) << guard::tally().describe();
         EXPECT_EQ(blockingCalls, counted(blocking.kind)) << guard::tally().describe();
     }
+}
+
+// Fresh blocks hold the pattern while a HeapPoison lives; memory the allocator promises to
+// clear, or that a program already wrote, keeps what it holds.
+struct Allocation {
+    const char* label;
+    bool filled;
+    void* (*allocate)(std::size_t size);
+    void (*release)(void* block);
+};
+
+std::size_t bytesHolding(const void* block, std::size_t size, unsigned char pattern) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    std::size_t holding = 0;
+    for (std::size_t i = 0; i < size; ++i) holding += bytes[i] == pattern ? 1 : 0;
+    return holding;
+}
+
+TEST_F(RealtimeGuardOfProgram, FillsFreshBlocksOnlyWhilePoisoning) {
+    constexpr std::size_t kSize = 200;
+    constexpr unsigned char kPattern = 0xA5;
+    constexpr std::align_val_t kAlignment{64};
+    const Allocation allocations[] = {
+        {"malloc", true, [](std::size_t size) { return allocate(size); }, [](void* block) { release(block); }},
+        {"operator new", true, [](std::size_t size) { return allocateObject(size); },
+         [](void* block) { releaseObject(block); }},
+        {"aligned operator new", true, [](std::size_t size) { return ::operator new(size, kAlignment); },
+         [](void* block) { ::operator delete(block, kAlignment); }},
+        {"realloc of nothing", true, [](std::size_t size) { return std::realloc(nullptr, size); },
+         [](void* block) { std::free(block); }},
+        {"calloc", false, [](std::size_t size) { return std::calloc(1, size); }, [](void* block) { std::free(block); }},
+    };
+    for (const Allocation& allocation : allocations) {
+        SCOPED_TRACE(allocation.label);
+        void* block = nullptr;
+        {
+            const host::HeapPoison poisoned(kPattern);
+            block = allocation.allocate(kSize);
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(bytesHolding(block, kSize, kPattern), allocation.filled ? kSize : 0u);
+        allocation.release(block);
+    }
+    void* after = allocate(kSize); // not filled any more
+    EXPECT_LT(bytesHolding(after, kSize, kPattern), kSize);
+    release(after);
 }
 
 TEST(RealtimeTally, SaysWhatWasCalledHowOften) {
