@@ -13,6 +13,8 @@
 #include <new>
 #include <thread>
 
+#include "framework/ModuleAbi.h"
+#include "host/loader/SharedLibrary.h"
 #include "host/runtime/ModuleInstance.h"
 #include "host/runtime/RealtimeSection.h"
 #include "host/validate/HeapPoison.h"
@@ -183,6 +185,38 @@ TEST_F(RealtimeGuard, WatchesTheHostCoresProcessCallsAndEvents) {
     instance.processBlock();
     // operator new natively; on Windows the static C++ runtime's operator new reaches malloc.
     EXPECT_GT(counted(GuardedCall::OperatorNew) + counted(GuardedCall::Malloc), 0u) << guard::tally().describe();
+}
+
+// Each kind of call a module library makes inside a section is counted as that kind, and
+// reaches the real function (a stand-in that forwarded wrongly would crash or hang here).
+struct LibraryCall {
+    const char* kind; // what guarded_calls is asked for
+    GuardedCall counted;
+};
+
+TEST_F(RealtimeGuard, SeesEachKindOfCallAModuleLibraryMakes) {
+    const LibraryCall calls[] = {
+        {"malloc", GuardedCall::Malloc},       {"calloc", GuardedCall::Calloc},
+        {"realloc", GuardedCall::Realloc},     {"aligned", GuardedCall::AlignedAlloc},
+        {"system heap", GuardedCall::SystemHeap}, {"lock", GuardedCall::MutexLock},
+        {"wait", GuardedCall::Wait},           {"sleep", GuardedCall::Sleep},
+        {"file", GuardedCall::FileOpen},       {"thread", GuardedCall::ThreadStart},
+    };
+    const host::SharedLibrary library(FIXTURE_GUARDED_CALLS_LIBRARY);
+    const auto make = reinterpret_cast<int(MODULE_ABI*)(const char*)>(library.symbol("makeGuardedCall"));
+    ASSERT_NE(make, nullptr);
+    for (const LibraryCall& call : calls) {
+        SCOPED_TRACE(call.kind);
+        guard::reset();
+        int made = 0;
+        {
+            const RealtimeSection watching;
+            made = make(call.kind);
+        }
+        if (made == 0) continue; // not a call of this platform
+        EXPECT_GE(counted(call.counted), 1u) << guard::tally().describe();
+    }
+    make("join");
 }
 
 // Unloaded and loaded again, a library is mapped afresh with the system's imports: watched again.
