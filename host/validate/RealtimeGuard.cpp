@@ -5,7 +5,7 @@ namespace {
 constexpr const char* kCallNames[kGuardedCallKinds] = {
     "malloc",     "calloc",       "realloc",         "aligned allocation",
     "free",       "operator new", "operator delete", "mutex lock",
-    "file open",  "wait",     "sleep",       "thread creation",
+    "file open",  "wait",         "sleep",           "thread creation",
     "HeapAlloc/HeapReAlloc/HeapFree",
 };
 } // namespace

@@ -196,11 +196,16 @@ struct LibraryCall {
 
 TEST_F(RealtimeGuard, SeesEachKindOfCallAModuleLibraryMakes) {
     const LibraryCall calls[] = {
-        {"malloc", GuardedCall::Malloc},       {"calloc", GuardedCall::Calloc},
-        {"realloc", GuardedCall::Realloc},     {"aligned", GuardedCall::AlignedAlloc},
-        {"system heap", GuardedCall::SystemHeap}, {"lock", GuardedCall::MutexLock},
-        {"wait", GuardedCall::Wait},           {"sleep", GuardedCall::Sleep},
-        {"file", GuardedCall::FileOpen},       {"thread", GuardedCall::ThreadStart},
+        {"malloc", GuardedCall::Malloc},
+        {"calloc", GuardedCall::Calloc},
+        {"realloc", GuardedCall::Realloc},
+        {"aligned", GuardedCall::AlignedAlloc},
+        {"system heap", GuardedCall::SystemHeap},
+        {"lock", GuardedCall::MutexLock},
+        {"wait", GuardedCall::Wait},
+        {"sleep", GuardedCall::Sleep},
+        {"file", GuardedCall::FileOpen},
+        {"thread", GuardedCall::ThreadStart},
     };
     const host::SharedLibrary library(FIXTURE_GUARDED_CALLS_LIBRARY);
     const auto make = reinterpret_cast<int(MODULE_ABI*)(const char*)>(library.symbol("makeGuardedCall"));
