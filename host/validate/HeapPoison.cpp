@@ -1,5 +1,7 @@
 #include "HeapPoison.h"
 
+#include <string>
+
 #include "RealtimeGuard.h"
 #include "RealtimeWatch.h"
 
@@ -8,7 +10,9 @@ namespace host {
 bool HeapPoison::available() { return realtime_guard::available(); }
 
 const char* HeapPoison::unavailableReason() {
-    return available() ? "" : "fresh heap memory is filled only where the real-time guard's allocator stands in";
+    static const std::string reason =
+        std::string("fresh heap memory cannot be filled: ") + realtime_guard::unavailableReason();
+    return available() ? "" : reason.c_str();
 }
 
 HeapPoison::HeapPoison(unsigned char pattern) noexcept {

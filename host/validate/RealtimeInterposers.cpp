@@ -2,7 +2,8 @@
 // them, so that every module the program loads binds to these (symbol interposition). Each one
 // notes the call for the real-time guard and forwards: the heap functions to glibc's own
 // __libc_ entry points, which need no lookup (dlsym itself allocates), the others to the next
-// definition found with dlsym(RTLD_NEXT). operator new and delete are weak, so that a program with its own
+// definition found with dlsym(RTLD_NEXT). The allocating ones also fill fresh blocks while a
+// HeapPoison lives. operator new and delete are weak, so that a program with its own
 // replacements (an allocation-counting test) keeps them; theirs then reach malloc and free.
 #undef _FORTIFY_SOURCE // the fortified open is an inline wrapper that this file replaces
 
