@@ -116,6 +116,7 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     }
     if (system == nullptr) throw HostError(loadError(utf8Path, reasonOnly(::dlerror(), given)));
     noteLoadedLibrary(filePath.c_str(), imageRange(system));
+    if (libraryLoadWatcher != nullptr) libraryLoadWatcher(system);
 }
 
 SharedLibrary::~SharedLibrary() {

@@ -143,6 +143,7 @@ SharedLibrary::SharedLibrary(const std::string& utf8Path) : filePath(utf8Path) {
     if (module == nullptr) throw HostError(notLoadableError(utf8Path, systemReason(error)));
     system = module;
     noteLoadedLibrary(filePath.c_str(), imageRange(module));
+    if (libraryLoadWatcher != nullptr) libraryLoadWatcher(system);
 }
 
 SharedLibrary::~SharedLibrary() {

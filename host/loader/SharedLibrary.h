@@ -8,6 +8,12 @@ namespace host {
 // Any exported function; cast to its real type before calling.
 using SymbolAddress = void (*)();
 
+// Told of every library loaded, with the system's handle, before anything in it is called but
+// its own initialisation: the real-time guard patches a Windows library's imports there, and
+// again after the library has been unloaded and loaded anew. Set once at start-up, or null.
+using LibraryLoadWatcher = void (*)(void* system) noexcept;
+inline LibraryLoadWatcher libraryLoadWatcher = nullptr;
+
 class SharedLibrary {
 public:
     // `utf8Path` is taken as UTF-8 on every platform. Throws HostError when the file does not

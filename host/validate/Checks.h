@@ -49,6 +49,8 @@ void independence(CheckContext& context);
 void threads(CheckContext& context);
 // StaticDataChecks.cpp
 void statics(CheckContext& context);
+// PoisonedHeapChecks.cpp
+void uninitialised(CheckContext& context);
 // EnvironmentChecks.cpp
 void floatState(CheckContext& context);
 void stackAlignment(CheckContext& context);

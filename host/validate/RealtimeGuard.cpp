@@ -3,9 +3,10 @@
 namespace host {
 namespace {
 constexpr const char* kCallNames[kGuardedCallKinds] = {
-    "malloc",    "calloc",       "realloc",         "aligned allocation",
-    "free",      "operator new", "operator delete", "pthread_mutex_lock",
-    "file open",
+    "malloc",     "calloc",       "realloc",         "aligned allocation",
+    "free",       "operator new", "operator delete", "mutex lock",
+    "file open",  "wait",         "sleep",           "thread creation",
+    "HeapAlloc/HeapReAlloc/HeapFree",
 };
 } // namespace
 

@@ -1,14 +1,18 @@
-// The C library's heap, lock and file functions as the program defines them, so that every
-// module the program loads binds to these (symbol interposition). Each one notes the call for
-// the real-time guard and forwards: the heap functions to glibc's own __libc_ entry points,
-// which need no lookup (dlsym itself allocates), the others to the next definition found
-// with dlsym(RTLD_NEXT). operator new and delete are weak, so that a program with its own
+// The C library's heap, lock, wait, sleep, file and thread functions as the program defines
+// them, so that every module the program loads binds to these (symbol interposition). Each one
+// notes the call for the real-time guard and forwards: the heap functions to glibc's own
+// __libc_ entry points, which need no lookup (dlsym itself allocates), the others to the next
+// definition found with dlsym(RTLD_NEXT). The allocating ones also fill fresh blocks while a
+// HeapPoison lives. operator new and delete are weak, so that a program with its own
 // replacements (an allocation-counting test) keeps them; theirs then reach malloc and free.
 #undef _FORTIFY_SOURCE // the fortified open is an inline wrapper that this file replaces
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -33,11 +37,23 @@ void* memalign(std::size_t alignment, std::size_t size) noexcept;
 namespace {
 using host::GuardedCall;
 using host::realtime_watch::note;
+using host::realtime_watch::poisonFresh;
 
 using MutexFunction = int (*)(pthread_mutex_t*);
 using FopenFunction = FILE* (*)(const char*, const char*);
 using OpenFunction = int (*)(const char*, int, ...);
 using OpenatFunction = int (*)(int, const char*, int, ...);
+using CondWaitFunction = int (*)(pthread_cond_t*, pthread_mutex_t*);
+using CondTimedwaitFunction = int (*)(pthread_cond_t*, pthread_mutex_t*, const timespec*);
+using CondClockwaitFunction = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*);
+using SemWaitFunction = int (*)(sem_t*);
+using SemTimedwaitFunction = int (*)(sem_t*, const timespec*);
+using NanosleepFunction = int (*)(const timespec*, timespec*);
+using ClockNanosleepFunction = int (*)(clockid_t, int, const timespec*, timespec*);
+using UsleepFunction = int (*)(useconds_t);
+using SleepFunction = unsigned (*)(unsigned);
+using ThreadStartFunction = void* (*)(void*);
+using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, ThreadStartFunction, void*);
 
 struct NextDefinitions {
     MutexFunction mutexLock;
@@ -48,6 +64,16 @@ struct NextDefinitions {
     OpenFunction open64;
     OpenatFunction openat;
     OpenatFunction openat64;
+    CondWaitFunction condWait;
+    CondTimedwaitFunction condTimedwait;
+    CondClockwaitFunction condClockwait;
+    SemWaitFunction semWait;
+    SemTimedwaitFunction semTimedwait;
+    NanosleepFunction nanosleep;
+    ClockNanosleepFunction clockNanosleep;
+    UsleepFunction usleep;
+    SleepFunction sleep;
+    CreateFunction create;
 };
 NextDefinitions next{};
 
@@ -55,6 +81,13 @@ template <class Function>
 Function lookUp(Function& slot, const char* name) noexcept {
     if (slot == nullptr) slot = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
     return slot;
+}
+
+// The condition variables of today's ABI: glibc keeps an older one under the same names.
+template <class Function>
+Function lookUpCurrent(Function& slot, const char* name) noexcept {
+    if (slot == nullptr) slot = reinterpret_cast<Function>(::dlvsym(RTLD_NEXT, name, "GLIBC_2.3.2"));
+    return lookUp(slot, name);
 }
 
 // Resolved before main, while nothing is watched; a call that comes even earlier looks its
@@ -68,6 +101,16 @@ __attribute__((constructor)) void resolveNextDefinitions() {
     lookUp(next.open64, "open64");
     lookUp(next.openat, "openat");
     lookUp(next.openat64, "openat64");
+    lookUpCurrent(next.condWait, "pthread_cond_wait");
+    lookUpCurrent(next.condTimedwait, "pthread_cond_timedwait");
+    lookUp(next.condClockwait, "pthread_cond_clockwait");
+    lookUp(next.semWait, "sem_wait");
+    lookUp(next.semTimedwait, "sem_timedwait");
+    lookUp(next.nanosleep, "nanosleep");
+    lookUp(next.clockNanosleep, "clock_nanosleep");
+    lookUp(next.usleep, "usleep");
+    lookUp(next.sleep, "sleep");
+    lookUp(next.create, "pthread_create");
 }
 
 // The mode argument exists only when the flags create a file.
@@ -80,7 +123,10 @@ mode_t modeArgument(int flags, va_list arguments) {
 
 void* allocateOrThrow(std::size_t size) {
     for (;;) {
-        if (void* block = __libc_malloc(size != 0 ? size : 1)) return block;
+        if (void* block = __libc_malloc(size != 0 ? size : 1)) {
+            poisonFresh(block, size);
+            return block;
+        }
         std::new_handler handler = std::get_new_handler();
         if (handler == nullptr) throw std::bad_alloc();
         handler();
@@ -110,10 +156,16 @@ bool interposing() noexcept {
 }
 } // namespace host::realtime_watch
 
+namespace host::realtime_guard {
+bool watchesProgram() { return true; }
+} // namespace host::realtime_guard
+
 // ---- heap ----
 MODHOST_INTERPOSED void* malloc(std::size_t size) noexcept {
     note(GuardedCall::Malloc);
-    return __libc_malloc(size);
+    void* block = __libc_malloc(size);
+    poisonFresh(block, size);
+    return block;
 }
 
 MODHOST_INTERPOSED void* calloc(std::size_t count, std::size_t size) noexcept {
@@ -123,7 +175,10 @@ MODHOST_INTERPOSED void* calloc(std::size_t count, std::size_t size) noexcept {
 
 MODHOST_INTERPOSED void* realloc(void* block, std::size_t size) noexcept {
     note(GuardedCall::Realloc);
-    return __libc_realloc(block, size);
+    if (block != nullptr) return __libc_realloc(block, size);
+    void* fresh = __libc_malloc(size);
+    poisonFresh(fresh, size);
+    return fresh;
 }
 
 MODHOST_INTERPOSED void free(void* block) noexcept {
@@ -131,20 +186,28 @@ MODHOST_INTERPOSED void free(void* block) noexcept {
     __libc_free(block);
 }
 
+namespace {
+void* alignedFresh(std::size_t alignment, std::size_t size) noexcept {
+    void* block = __libc_memalign(alignment, size);
+    poisonFresh(block, size);
+    return block;
+}
+} // namespace
+
 MODHOST_INTERPOSED void* memalign(std::size_t alignment, std::size_t size) noexcept {
     note(GuardedCall::AlignedAlloc);
-    return __libc_memalign(alignment, size);
+    return alignedFresh(alignment, size);
 }
 
 MODHOST_INTERPOSED void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
     note(GuardedCall::AlignedAlloc);
-    return __libc_memalign(alignment, size);
+    return alignedFresh(alignment, size);
 }
 
 MODHOST_INTERPOSED int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept {
     note(GuardedCall::AlignedAlloc);
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-    void* block = __libc_memalign(alignment, size);
+    void* block = alignedFresh(alignment, size);
     if (block == nullptr) return ENOMEM;
     *result = block;
     return 0;
@@ -159,6 +222,62 @@ MODHOST_INTERPOSED int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
 MODHOST_INTERPOSED int pthread_mutex_trylock(pthread_mutex_t* mutex) noexcept {
     note(GuardedCall::MutexLock);
     return lookUp(next.mutexTrylock, "pthread_mutex_trylock")(mutex);
+}
+
+// ---- waits ----
+MODHOST_INTERPOSED int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
+    note(GuardedCall::Wait);
+    return lookUpCurrent(next.condWait, "pthread_cond_wait")(condition, mutex);
+}
+
+MODHOST_INTERPOSED int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex,
+                                              const timespec* until) {
+    note(GuardedCall::Wait);
+    return lookUpCurrent(next.condTimedwait, "pthread_cond_timedwait")(condition, mutex, until);
+}
+
+MODHOST_INTERPOSED int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock,
+                                              const timespec* until) {
+    note(GuardedCall::Wait);
+    return lookUp(next.condClockwait, "pthread_cond_clockwait")(condition, mutex, clock, until);
+}
+
+MODHOST_INTERPOSED int sem_wait(sem_t* semaphore) {
+    note(GuardedCall::Wait);
+    return lookUp(next.semWait, "sem_wait")(semaphore);
+}
+
+MODHOST_INTERPOSED int sem_timedwait(sem_t* semaphore, const timespec* until) {
+    note(GuardedCall::Wait);
+    return lookUp(next.semTimedwait, "sem_timedwait")(semaphore, until);
+}
+
+// ---- sleeps ----
+MODHOST_INTERPOSED int nanosleep(const timespec* duration, timespec* left) {
+    note(GuardedCall::Sleep);
+    return lookUp(next.nanosleep, "nanosleep")(duration, left);
+}
+
+MODHOST_INTERPOSED int clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
+    note(GuardedCall::Sleep);
+    return lookUp(next.clockNanosleep, "clock_nanosleep")(clock, flags, until, left);
+}
+
+MODHOST_INTERPOSED int usleep(useconds_t microseconds) {
+    note(GuardedCall::Sleep);
+    return lookUp(next.usleep, "usleep")(microseconds);
+}
+
+MODHOST_INTERPOSED unsigned sleep(unsigned seconds) {
+    note(GuardedCall::Sleep);
+    return lookUp(next.sleep, "sleep")(seconds);
+}
+
+// ---- threads ----
+MODHOST_INTERPOSED int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, ThreadStartFunction start,
+                                      void* argument) {
+    note(GuardedCall::ThreadStart);
+    return lookUp(next.create, "pthread_create")(thread, attributes, start, argument);
 }
 
 // ---- files ----

@@ -2,7 +2,10 @@
 // C library functions. Plain thread-local words: reading them never allocates or locks.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "RealtimeGuard.h"
 
@@ -21,7 +24,15 @@ inline void note(GuardedCall call) noexcept {
     if (s.watching) ++s.calls[static_cast<int>(call)];
 }
 
-// Defined by RealtimeInterposers.cpp when the interposition is compiled in.
+// The byte every fresh heap block is filled with, or -1 for none (HeapPoison.h).
+inline std::atomic<int> freshBlockPattern{-1};
+
+inline void poisonFresh(void* block, std::size_t size) noexcept {
+    const int pattern = freshBlockPattern.load(std::memory_order_relaxed);
+    if (pattern >= 0 && block != nullptr) std::memset(block, pattern, size);
+}
+
+// Defined where calls are watched: RealtimeInterposers.cpp, RealtimeWindowsCalls.cpp.
 bool interposing() noexcept;
 
 } // namespace host::realtime_watch

@@ -18,7 +18,7 @@ struct LibraryCase {
     const char* library;
     const char* failingCheck; // null: every check passes or skips
     const char* verdict;      // what that check gives
-    bool watchedOnly;         // the fault shows only where the real-time guard watches
+    bool watchedOnly;         // the fault shows only where the real-time guard watches (and fills the heap)
     // A fault two checks see, each in its own way, as state kept in the library's data that also
     // makes objects differ: this one fails as well.
     const char* alsoFailing = nullptr;
@@ -40,6 +40,7 @@ const LibraryCase kLibraries[] = {
     {"BlockOverrun", FIXTURE_BLOCK_OVERRUN_LIBRARY, "processing.guard-samples", "FAIL", false},
     {"BadPlugCrash", FIXTURE_BAD_PLUG_CRASH_LIBRARY, "events.bad-plug-index", "CRASH", false},
     {"AllocatingProcess", FIXTURE_ALLOCATING_PROCESS_LIBRARY, "realtime.process", "FAIL", true},
+    {"SleepingProcess", FIXTURE_SLEEPING_PROCESS_LIBRARY, "realtime.process", "FAIL", true},
     // Its thread runs on in unloaded code: the process dies during the wait after unloading.
     {"LingeringThread", FIXTURE_LINGERING_THREAD_LIBRARY, "lifecycle.unload-reload", "CRASH", false},
     {"DenormalSpin", FIXTURE_DENORMAL_SPIN_LIBRARY, "cost.denormals", "FAIL", false},
@@ -65,6 +66,7 @@ const LibraryCase kLibraries[] = {
     // Its read reaches no output: the page after the block crashes it.
     {"PeakPastBlock", FIXTURE_PEAK_PAST_BLOCK_LIBRARY, "processing.reads-past-block", "CRASH", false},
     {"MegabyteLeak", FIXTURE_MEGABYTE_LEAK_LIBRARY, "lifecycle.leaks", "FAIL", false},
+    {"UnzeroedState", FIXTURE_UNZEROED_STATE_LIBRARY, "state.uninitialised", "FAIL", true},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
