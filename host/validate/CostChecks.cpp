@@ -204,8 +204,9 @@ void denormalCost(CheckContext& context) {
 
     const CostCase& normal = *cases[0];
     const auto plainDenormal = [&]() -> const QuietTiming& {
-        return plainDenormalIn.perCall().fastest() >= plainDenormalOut.perCall().fastest() ? plainDenormalIn.perCall()
-                                                                                            : plainDenormalOut.perCall();
+        const QuietTiming& in = plainDenormalIn.perCall();
+        const QuietTiming& out = plainDenormalOut.perCall();
+        return in.fastest() >= out.fastest() ? in : out;
     };
     // Within only when every case is; beyond when one case is, on quiet timings.
     const auto verdict = [&](const CostCase*& beyond) {
@@ -225,7 +226,8 @@ void denormalCost(CheckContext& context) {
     const CostCase* beyond = nullptr;
     SlowdownVerdict decided = SlowdownVerdict::NotQuiet;
     int rounds = 0;
-    while (rounds < kMostDenormalRounds && (rounds < kFewestDenormalRounds || Clock::now() - start < kDenormalTimeBudget)) {
+    while (rounds < kMostDenormalRounds &&
+           (rounds < kFewestDenormalRounds || Clock::now() - start < kDenormalTimeBudget)) {
         plainNormal.timeOnce();
         plainDenormalIn.timeOnce();
         plainDenormalOut.timeOnce();
@@ -291,7 +293,8 @@ void realtimeBudget(CheckContext& context) {
             options.honourSleep = false;
             auto probe = std::make_unique<AudioProbe>(context.library(), options);
             BlockPlan plan;
-            for (const int pin : roles.settings) hold(plan, probe->pins()[pin], constant(pinDefaultFloat(probe->pins()[pin], 0.0f)));
+            for (const int pin : roles.settings)
+                hold(plan, probe->pins()[pin], constant(pinDefaultFloat(probe->pins()[pin], 0.0f)));
             if (roles.signal >= 0) hold(plan, probe->pins()[roles.signal], noise(random));
             PlanRunner(probe->audio(), plan).run();
             auto timer = std::make_unique<CallTimer>(processCall(*probe, size), kShortestBudgetTiming);

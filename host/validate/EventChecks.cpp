@@ -101,7 +101,8 @@ void everyPlugAndState(CheckContext& context) {
     // module that makes none leaves everything wired to its outputs waiting.
     std::string outputPlugs;
     for (int plug = 0; plug < pins.plugCount(); ++plug) {
-        if (pins[pins.pinOfPlug(plug)].isOutput()) outputPlugs += (outputPlugs.empty() ? "" : ", ") + plugLabel(pins, plug);
+        if (!pins[pins.pinOfPlug(plug)].isOutput()) continue;
+        outputPlugs += (outputPlugs.empty() ? "" : ", ") + plugLabel(pins, plug);
     }
     if (!outputPlugs.empty() && probe.transmissions().empty()) {
         fail("the module never announced its outputs: after " + std::to_string(order.size()) +

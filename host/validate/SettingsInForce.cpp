@@ -47,7 +47,8 @@ std::string settingsInForce(const PinTable& pins, const BlockPlan& plan, int blo
     int blocks = 0;
     for (const PlanStep& step : plan.steps) {
         if (step.kind == PlanStep::Kind::Process && blocks++ == block) break;
-        if (step.kind == PlanStep::Kind::Signal && isSetting(pins[step.pin])) held[step.pin] = step.signal.memberValue();
+        if (step.kind == PlanStep::Kind::Signal && isSetting(pins[step.pin]))
+            held[step.pin] = step.signal.memberValue();
     }
     return named(pins, [&](const PinInfo& pin) -> std::optional<PinValue> {
         const auto found = held.find(pin.index);

@@ -53,9 +53,9 @@ const SlowdownCase kSlowdownCases[] = {
 
 TEST(QuietTiming, JudgesASlowdownOnlyOnTheTimingsThatCouldHavePushedTowardTheAnswer) {
     for (const SlowdownCase& one : kSlowdownCases) {
-        EXPECT_EQ(host::judgeSlowdown(timed(one.fast), timed(one.slow), timed(one.plainFast), timed(one.plainSlow), 10.0),
-                  one.expected)
-            << one.what;
+        const SlowdownVerdict verdict =
+            host::judgeSlowdown(timed(one.fast), timed(one.slow), timed(one.plainFast), timed(one.plainSlow), 10.0);
+        EXPECT_EQ(verdict, one.expected) << one.what;
     }
 }
 } // namespace
