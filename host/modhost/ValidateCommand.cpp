@@ -1,5 +1,6 @@
 #include "ValidateCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -37,6 +38,7 @@ constexpr std::string_view kJson = "--json";
 constexpr std::string_view kSeed = "--seed";
 constexpr std::string_view kOnly = "--only";
 constexpr std::string_view kSkip = "--skip";
+constexpr std::string_view kLevel = "--level";
 constexpr std::string_view kInProcess = "--in-process";
 constexpr std::string_view kTimeout = "--timeout";
 constexpr std::string_view kStrict = "--strict";
@@ -44,9 +46,11 @@ constexpr std::string_view kJunit = "--junit";
 constexpr std::string_view kRepeat = "--repeat";
 constexpr std::string_view kDuration = "--duration";
 
+static_assert(kHighestLevel == 4, "--level's help names the levels");
 const CommandSyntax kSyntax{
     "validate",
-    "validate LIBRARY [--json] [--junit FILE] [--seed N] [--only REGEX] [--skip REGEX] [--repeat N | --duration SECONDS] "
+    "validate LIBRARY [--json] [--junit FILE] [--seed N] [--level N] [--only REGEX] [--skip REGEX] "
+    "[--repeat N | --duration SECONDS] "
     "[--in-process] [--timeout SECONDS] [--strict]",
     "Run a conformance suite on any module library of this boundary: named checks, each in a\n"
     "child process, so that a check that crashes or hangs is named and the run goes on.",
@@ -54,7 +58,9 @@ const CommandSyntax kSyntax{
         {kList, "", "list the checks, one line each, and exit"},
         {kJson, "", "write the results as one JSON document"},
         {kSeed, "N", "the seed of every random choice (default: a fresh one, printed)"},
-        {kOnly, "REGEX", "run only the checks whose names the regular expression finds"},
+        {kLevel, "N", "run the checks of level N and below, 1 (what the library exports) to 4 (every check, the "
+                      "default); --list shows each check's level"},
+        {kOnly, "REGEX", "run only the checks whose names the regular expression finds (within the level)"},
         {kSkip, "REGEX", "leave out the checks whose names the regular expression finds (after --only)"},
         {kInProcess, "", "run the checks in this process, one after another (for a debugger)"},
         {kTimeout, "SECONDS", "how long one check may take before it is a TIMEOUT (default 30)"},
@@ -85,6 +91,7 @@ struct ValidateOptions {
     std::optional<std::uint64_t> seed;
     std::optional<std::string> only;
     std::optional<std::string> skip;
+    int level = kDefaultLevel;
     int timeoutSeconds = kDefaultTimeoutSeconds;
     std::optional<std::string> childChecks; // set in a child process: the checks it runs
     std::optional<std::string> resultChannel; // and where it reports them
@@ -124,6 +131,7 @@ ValidateOptions readOptions(const ParsedArguments& parsed) {
         options.seed = readNumber(*text);
         if (!options.seed) throw UsageError("the seed '" + *text + "' is not a whole number from 0 to 18446744073709551615");
     }
+    if (const auto text = parsed.value(kLevel)) options.level = wholeNumberOption(kLevel, *text, 1, kHighestLevel, 2);
     options.only = parsed.value(kOnly);
     options.skip = parsed.value(kSkip);
     options.junitPath = parsed.value(kJunit);
@@ -172,11 +180,20 @@ std::vector<const CheckDefinition*> selectChecks(const ValidateOptions& options)
     }
     const std::optional<std::regex> only = checkPattern(kOnly, options.only);
     const std::optional<std::regex> skip = checkPattern(kSkip, options.skip);
+    // The level first, then --only within it, then --skip.
     std::size_t found = 0;
+    int lowestLevelFound = kHighestLevel + 1;
     for (const CheckDefinition& check : allChecks()) {
         if (only && !std::regex_search(check.name, *only)) continue;
+        lowestLevelFound = std::min(lowestLevelFound, check.level);
+        if (check.level > options.level) continue;
         ++found;
         if (!skip || !std::regex_search(check.name, *skip)) selected.push_back(&check);
+    }
+    if (found == 0 && lowestLevelFound <= kHighestLevel) {
+        throw UsageError("--only '" + *options.only + "' finds only checks above level " +
+                         std::to_string(options.level) + "; give --level " + std::to_string(lowestLevelFound) +
+                         " or more to run them");
     }
     if (found == 0) throw UsageError("no check matches '" + *options.only + "'; modhost validate --list names them");
     if (selected.empty()) {
@@ -203,8 +220,10 @@ void printList(const CommandIo& io, bool json) {
         io.document().stream() << jsonCheckList(allChecks());
         return;
     }
-    TextTable table({{"", TextTable::Align::Left, kNameWidth}, {"", TextTable::Align::Left, 0, 1}});
-    for (const CheckDefinition& check : allChecks()) table.addRow({check.name, check.description});
+    TextTable table({{"", TextTable::Align::Left, kNameWidth}, {"", TextTable::Align::Left, 0, 1},
+                     {"", TextTable::Align::Left, 0, 2}});
+    for (const CheckDefinition& check : allChecks())
+        table.addRow({check.name, std::to_string(check.level), check.description});
     table.print(io.out);
 }
 

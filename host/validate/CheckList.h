@@ -10,6 +10,15 @@
 
 namespace host {
 
+// How far a run goes: --level N runs the checks of level N and below. Each level adds slower or
+// more machine-dependent checks; without --level every check runs.
+constexpr int kBoundaryLevel = 1; // what the library exports and its pin table says
+constexpr int kCallsLevel = 2;    // objects made, processed and told of events
+constexpr int kThoroughLevel = 3; // state, environment, real-time watch and unloading: longer runs
+constexpr int kTimingLevel = 4;   // timings, which a busy machine can hold up
+constexpr int kHighestLevel = kTimingLevel;
+constexpr int kDefaultLevel = kHighestLevel;
+
 struct CheckDefinition {
     const char* name;        // group.check, as --only and the output name it
     const char* description; // one line, for --list
@@ -17,6 +26,8 @@ struct CheckDefinition {
     // The checks whose ground this one stands on, listed before it. When one of them crashes
     // or hangs, this one is not run (SKIP, naming it): it would only meet the same fault again.
     std::array<const char*, 2> prerequisites{};
+    // The lowest level that runs it; a check given none runs at the default level.
+    int level = kDefaultLevel;
 };
 
 std::span<const CheckDefinition> allChecks();

@@ -1,12 +1,13 @@
 // What a process call costs: on denormal numbers against normal ones, and against real time.
-// Timings are taken in this process, interleaved and repeated, and compared as ratios or
-// medians, so that a busy machine moves both sides of a comparison alike.
+// Timings are taken in this process, in turns with what they are compared against, and repeated;
+// the fastest counts (QuietTiming.h), and a verdict stands only on timings that agree.
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "AudioProbe.h"
 #include "Checks.h"
 #include "PlanRunner.h"
+#include "QuietTiming.h"
 #include "framework/Plug.h"
 #include "host/runtime/PinDefault.h"
 
@@ -25,21 +27,22 @@ using Clock = std::chrono::steady_clock;
 // this processor itself charges for denormal arithmetic (nothing on some, a great deal on
 // others): a module is judged by what it adds, which is the same on every machine.
 constexpr double kDenormalSlowdownLimit = 10.0;
-constexpr int kReferenceTimings = 9;
 constexpr int kDenormalBlock = 256;
 // Each timing covers at least this long, far above the clock's resolution (Wine's included).
 constexpr auto kShortestTiming = std::chrono::microseconds(30);
 constexpr int kMostCallsPerTiming = 1 << 14;
-constexpr int kDenormalTimings = 15;
-constexpr int kFewestSlowTimings = 3;
-// Rounds of timings a case over the limit gets before it fails.
-constexpr int kDenormalAttempts = 4;
-// A slow case stops repeating after this much time: its fault is plain by then.
+// Rounds of timings, every case and the plain loop once each, before a verdict; then more
+// rounds, up to the last number or the time, while the timings that decide it are not quiet.
+constexpr int kFewestDenormalRounds = 9;
+constexpr int kMostDenormalRounds = 60;
+constexpr auto kDenormalTimeBudget = std::chrono::milliseconds(400);
+// A slow case that is quiet stops being timed once it has taken this long: its fault is plain.
 constexpr auto kSlowCaseBudget = std::chrono::milliseconds(25);
 
 constexpr float kBudgetRates[] = {44100.0f, 48000.0f};
 constexpr int kBudgetSizes[] = {32, 64, 128, 256, 512, 1024, 2048, 4096};
-constexpr int kBudgetTimings = 5;
+constexpr int kFewestBudgetRounds = 5;
+constexpr int kMostBudgetRounds = 20;
 constexpr auto kShortestBudgetTiming = std::chrono::microseconds(100);
 constexpr double kFullLoadPercent = 100.0;
 
@@ -48,32 +51,50 @@ constexpr float kTiny = 1e-38f;
 
 double secondsOf(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
+// Timings of one thing in calls of one size: enough calls each for the clock to resolve them.
+class CallTimer {
+public:
+    explicit CallTimer(std::function<void()> call, Clock::duration shortest = kShortestTiming)
+        : one(std::move(call)), shortestTiming(shortest) {}
+
+    // The first call warms up; then as many calls per timing as the shortest timing needs.
+    void calibrate() {
+        one();
+        while (calls < kMostCallsPerTiming && timeCalls() < shortestTiming) calls *= 2;
+    }
+    void timeOnce() { timing.add(secondsOf(timeCalls()) / calls); }
+    const QuietTiming& perCall() const { return timing; }
+
+private:
+    Clock::duration timeCalls() const {
+        const Clock::time_point start = Clock::now();
+        for (int call = 0; call < calls; ++call) one();
+        return Clock::now() - start;
+    }
+
+    std::function<void()> one;
+    Clock::duration shortestTiming;
+    int calls = 1;
+    QuietTiming timing;
+};
+
 // The processor's own price for denormals: a loop shaped like a simple module's (offset, scale,
-// offset) timed on normal numbers, on denormal inputs and on outputs that become denormal; the
-// worst ratio, at least 1.
-double processorDenormalPenalty(int samples, int calls) {
-    std::vector<float> in(static_cast<std::size_t>(samples));
-    std::vector<float> out(in.size());
-    volatile float scaleSource = 0.5f; // read at run time, so nothing is folded away
-    const auto timeLoop = [&](float fill, float scale) {
-        std::fill(in.begin(), in.end(), fill);
-        Clock::duration fastest = Clock::duration::max();
-        for (int timing = 0; timing < kReferenceTimings; ++timing) {
-            const Clock::time_point start = Clock::now();
-            for (int call = 0; call < calls; ++call) {
-                for (std::size_t i = 0; i < in.size(); ++i) out[i] = (in[i] - 0.0f) * scale + 0.0f;
-                scaleSource = out[static_cast<std::size_t>(call) % out.size()];
-            }
-            fastest = std::min(fastest, Clock::now() - start);
-        }
-        return std::max(secondsOf(fastest), 1e-9);
-    };
-    const float half = scaleSource;
-    const double normal = timeLoop(0.75f, half);
-    const double denormalIn = timeLoop(kTiny * 0.5f, half);
-    const double denormalOut = timeLoop(0.75f, kTiny * half);
-    return std::max(1.0, std::max(denormalIn, denormalOut) / normal);
-}
+// offset) over a block, on normal numbers, on denormal inputs, and on outputs that become denormal.
+class PlainLoop {
+public:
+    PlainLoop(float fill, float scale) : in(kDenormalBlock, fill), out(kDenormalBlock), factor(scale) {}
+    void operator()() {
+        for (std::size_t i = 0; i < in.size(); ++i) out[i] = (in[i] - 0.0f) * factor + 0.0f;
+        sink = out[static_cast<std::size_t>(++turn) % out.size()]; // read, so nothing is folded away
+    }
+
+private:
+    std::vector<float> in;
+    std::vector<float> out;
+    float factor;
+    unsigned turn = 0;
+    static inline volatile float sink = 0.0f;
+};
 
 std::string fixed(double value, int decimals) {
     char text[32];
@@ -117,46 +138,21 @@ void hold(BlockPlan& plan, const PinInfo& pin, const PinSignal& signal) {
     if (pin.hasPlug()) plan.event(pin.plug, pin.dataType == PinDataType::Audio ? kPlugStreaming : kPlugChangedOnce);
 }
 
-// `count` calls of `samples` each.
-BlockPlan repeatedCalls(int count, int samples) {
-    BlockPlan plan;
-    for (int call = 0; call < count; ++call) plan.process(0, samples);
-    return plan;
+// One process call of the whole block, on an object set up once.
+std::function<void()> processCall(AudioProbe& probe, int samples) {
+    return [&probe, samples] { probe.audio().process(0, samples); };
 }
+
+std::string rateLabel(float rate) { return fixed(rate / 1000.0, rate == 44100.0f ? 1 : 0) + " kHz"; }
 
 // One case of the denormal comparison: an object whose inputs hold what the case says.
 struct CostCase {
     std::string label;
     std::unique_ptr<AudioProbe> probe;
-    Clock::duration fastest = Clock::duration::max();
-    Clock::duration spent{};
-    int timings = 0;
+    CallTimer timer;
 };
 
-Clock::duration timeCalls(AudioProbe& probe, int calls, int samples) {
-    const BlockPlan plan = repeatedCalls(calls, samples);
-    PlanRunner runner(probe.audio(), plan);
-    const Clock::time_point start = Clock::now();
-    runner.run();
-    return Clock::now() - start;
-}
-
-// Calls of `samples` until at least `shortest` has passed; the time of one call.
-double secondsPerCall(AudioProbe& probe, int samples, Clock::duration shortest) {
-    const BlockPlan plan = repeatedCalls(kMostCallsPerTiming, samples);
-    PlanRunner runner(probe.audio(), plan);
-    int calls = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::duration spent{};
-    for (const PlanStep* call = runner.next(); call != nullptr && spent < shortest; call = runner.next()) {
-        runner.make(*call);
-        ++calls;
-        spent = Clock::now() - start;
-    }
-    return secondsOf(spent) / calls;
-}
-
-std::string rateLabel(float rate) { return fixed(rate / 1000.0, rate == 44100.0f ? 1 : 0) + " kHz"; }
+std::string quietText(const QuietTiming& timing) { return timing.quiet() ? "" : " (not quiet)"; }
 } // namespace
 
 void denormalCost(CheckContext& context) {
@@ -169,88 +165,108 @@ void denormalCost(CheckContext& context) {
     options.honourSleep = false; // a sleeping object would cost nothing on either side
 
     const PinTable& pins = context.pins();
-    const auto makeCase = [&](std::string label, const PinSignal& signal, auto setting) {
-        CostCase made{std::move(label), std::make_unique<AudioProbe>(context.library(), options)};
+    std::vector<std::unique_ptr<CostCase>> cases;
+    const auto addCase = [&](std::string label, const PinSignal& signal, auto setting) {
+        auto probe = std::make_unique<AudioProbe>(context.library(), options);
         BlockPlan plan;
         for (std::size_t k = 0; k < roles.settings.size(); ++k) hold(plan, pins[roles.settings[k]], setting(k));
         hold(plan, pins[roles.signal], signal);
-        PlanRunner(made.probe->audio(), plan).run();
-        return made;
+        PlanRunner(probe->audio(), plan).run();
+        const std::function<void()> call = processCall(*probe, kDenormalBlock);
+        cases.push_back(std::make_unique<CostCase>(CostCase{std::move(label), std::move(probe), CallTimer(call)}));
     };
     const auto settingDefault = [&](std::size_t k) { return constant(pinDefaultFloat(pins[roles.settings[k]], 0.0f)); };
-    std::vector<CostCase> cases;
-    cases.push_back(makeCase("normal input", noise(random), settingDefault));
-    cases.push_back(makeCase("denormal input", denormals(random), settingDefault));
+    addCase("normal input", noise(random), settingDefault);
+    addCase("denormal input", denormals(random), settingDefault);
     if (!roles.settings.empty()) {
-        cases.push_back(makeCase("denormal input and settings", denormals(random),
-                                 [&](std::size_t) { return denormals(random); }));
+        addCase("denormal input and settings", denormals(random), [&](std::size_t) { return denormals(random); });
         // The first settings span -1 to 1 and the last ones a denormal width: for a gain or a
         // range of output bounds, that drives the output toward denormals.
         const std::size_t half = roles.settings.size() / 2;
-        cases.push_back(makeCase("settings that drive the output toward denormals", noise(random), [&](std::size_t k) {
+        addCase("settings that drive the output toward denormals", noise(random), [&](std::size_t k) {
             if (k < half) return constant(k % 2 == 0 ? -1.0f : 1.0f);
             return constant((k - half) % 2 == 0 ? kTiny : 0.0f);
-        }));
-        cases.push_back(makeCase("tiny settings", noise(random),
-                                 [&](std::size_t k) { return constant(k % 2 == 0 ? kTiny : -kTiny); }));
+        });
+        addCase("tiny settings", noise(random), [&](std::size_t k) { return constant(k % 2 == 0 ? kTiny : -kTiny); });
     }
 
-    // Enough calls per timing for the clock to resolve them on normal input.
-    int calls = 1;
-    timeCalls(*cases[0].probe, calls, kDenormalBlock);
-    while (calls < kMostCallsPerTiming && timeCalls(*cases[0].probe, calls, kDenormalBlock) < kShortestTiming)
-        calls *= 2;
-    for (CostCase& one : cases) timeCalls(*one.probe, 1, kDenormalBlock); // each warmed once
-    const auto timeEveryCase = [&] {
-        for (int round = 0; round < kDenormalTimings; ++round) {
-            for (CostCase& one : cases) {
-                if (one.timings >= kFewestSlowTimings && one.spent > kSlowCaseBudget) continue;
-                const Clock::duration took = timeCalls(*one.probe, calls, kDenormalBlock);
-                one.fastest = std::min(one.fastest, took);
-                one.spent += took;
-                ++one.timings;
-            }
-        }
-    };
-    timeEveryCase();
+    // The plain loop is timed in the same rounds, so that whatever else the machine does falls
+    // on both sides of the comparison alike.
+    volatile float halfSource = 0.5f; // read at run time, so nothing is folded away
+    const float half = halfSource;
+    PlainLoop normalLoop(0.75f, half), denormalInLoop(kTiny * 0.5f, half), denormalOutLoop(0.75f, kTiny * half);
+    CallTimer plainNormal([&] { normalLoop(); });
+    CallTimer plainDenormalIn([&] { denormalInLoop(); });
+    CallTimer plainDenormalOut([&] { denormalOutLoop(); });
+    std::vector<CallTimer*> timers = {&plainNormal, &plainDenormalIn, &plainDenormalOut};
+    for (const auto& one : cases) timers.push_back(&one->timer);
+    for (CallTimer* timer : timers) timer->calibrate();
 
-    const double penalty = processorDenormalPenalty(kDenormalBlock, calls);
-    const double limit = kDenormalSlowdownLimit * penalty;
-    std::string figures;
-    double worst = 0.0;
-    const CostCase* worstCase = nullptr;
-    const auto compare = [&] {
-        const double normal = std::max(secondsOf(cases[0].fastest), 1e-9);
-        figures.clear();
-        worst = 0.0;
-        worstCase = nullptr;
+    const CostCase& normal = *cases[0];
+    const auto plainDenormal = [&]() -> const QuietTiming& {
+        const QuietTiming& in = plainDenormalIn.perCall();
+        const QuietTiming& out = plainDenormalOut.perCall();
+        return in.fastest() >= out.fastest() ? in : out;
+    };
+    // Within only when every case is; beyond when one case is, on quiet timings.
+    const auto verdict = [&](const CostCase*& beyond) {
+        SlowdownVerdict overall = SlowdownVerdict::Within;
         for (std::size_t i = 1; i < cases.size(); ++i) {
-            const double factor = secondsOf(cases[i].fastest) / normal;
-            if (!figures.empty()) figures += ", ";
-            figures += cases[i].label + " " + fixed(factor, 2) + "x";
-            if (factor > worst) {
-                worst = factor;
-                worstCase = &cases[i];
+            const SlowdownVerdict one = judgeSlowdown(normal.timer.perCall(), cases[i]->timer.perCall(),
+                                                      plainNormal.perCall(), plainDenormal(), kDenormalSlowdownLimit);
+            if (one == SlowdownVerdict::Beyond) {
+                beyond = cases[i].get();
+                return one;
             }
+            if (one == SlowdownVerdict::NotQuiet) overall = one;
         }
+        return overall;
     };
-    compare();
-    // On a busy machine every timing of a case can be cut into by other work: a case over the
-    // limit is timed again, in turns with the others, before it counts. A module that is really
-    // slow stays slow on every try; its own time is capped by kSlowCaseBudget.
-    for (int attempt = 1; attempt < kDenormalAttempts && worst > limit; ++attempt) {
-        timeEveryCase();
-        compare();
+    const Clock::time_point start = Clock::now();
+    const CostCase* beyond = nullptr;
+    SlowdownVerdict decided = SlowdownVerdict::NotQuiet;
+    int rounds = 0;
+    while (rounds < kMostDenormalRounds &&
+           (rounds < kFewestDenormalRounds || Clock::now() - start < kDenormalTimeBudget)) {
+        plainNormal.timeOnce();
+        plainDenormalIn.timeOnce();
+        plainDenormalOut.timeOnce();
+        for (const auto& one : cases) {
+            const QuietTiming& timing = one->timer.perCall();
+            if (timing.quiet() && timing.total() > secondsOf(kSlowCaseBudget)) continue;
+            one->timer.timeOnce();
+        }
+        ++rounds;
+        if (rounds < kFewestDenormalRounds) continue;
+        decided = verdict(beyond);
+        if (decided != SlowdownVerdict::NotQuiet) break;
     }
-    const std::string measured = "time against normal input (" + std::to_string(calls) + " calls of " +
-                                 std::to_string(kDenormalBlock) + " samples, fastest of up to " +
-                                 std::to_string(kDenormalTimings) + "): " + figures + "; the limit is " +
-                                 fixed(kDenormalSlowdownLimit, 0) + "x this processor's own penalty for denormal "
-                                 "arithmetic (" + fixed(penalty, 2) + "x on a plain loop), " + fixed(limit, 1) + "x";
-    if (worstCase != nullptr && worst > limit) {
-        fail("the process function is " + fixed(worst, 1) + " times slower on " + worstCase->label +
+
+    const double penalty = plainPenalty(plainNormal.perCall(), plainDenormal());
+    const double limit = kDenormalSlowdownLimit * penalty;
+    const double normalSeconds = normal.timer.perCall().fastest();
+    std::string figures;
+    for (std::size_t i = 1; i < cases.size(); ++i) {
+        const QuietTiming& timing = cases[i]->timer.perCall();
+        figures += (i > 1 ? ", " : "") + cases[i]->label + " " + fixed(timing.fastest() / normalSeconds, 2) + "x" +
+                   quietText(timing);
+    }
+    const std::string measured =
+        "time per call of " + std::to_string(kDenormalBlock) + " samples against normal input" +
+        quietText(normal.timer.perCall()) + " (fastest of " + std::to_string(rounds) + " rounds of timings): " +
+        figures + "; the limit is " + fixed(kDenormalSlowdownLimit, 0) +
+        "x this processor's own penalty for denormal arithmetic (" + fixed(penalty, 2) + "x on a plain loop" +
+        quietText(plainNormal.perCall().quiet() ? plainDenormal() : plainNormal.perCall()) + "), " + fixed(limit, 1) +
+        "x";
+    if (decided == SlowdownVerdict::Beyond) {
+        fail("the process function is " + fixed(beyond->timer.perCall().fastest() / normalSeconds, 1) +
+             " times slower on " + beyond->label +
              " than on normal input; flush denormals (or set flush-to-zero while processing and restore it); " +
              measured);
+    }
+    if (decided == SlowdownVerdict::NotQuiet) {
+        skip("not measured: the machine was too busy for timings that agree (other work cut into them) within " +
+             std::to_string(rounds) + " rounds; run it again on a quieter machine; " + measured);
     }
     context.note(measured);
 }
@@ -260,46 +276,70 @@ void realtimeBudget(CheckContext& context) {
     const InputRoles roles = rolesOf(context.pins());
     SeededRandom& random = context.random();
 
-    std::string figures;
-    double highest = 0.0;
-    std::string highestAt;
+    // Every size at both rates, each an object of its own, timed in turns.
+    struct Setting {
+        float rate;
+        int size;
+        std::unique_ptr<AudioProbe> probe;
+        std::unique_ptr<CallTimer> timer;
+        double load() const { return 100.0 * timer->perCall().fastest() * rate / size; }
+    };
+    std::vector<Setting> settings;
     for (const float rate : kBudgetRates) {
-        figures += (figures.empty() ? "at " : "; at ") + rateLabel(rate) + ":";
         for (const int size : kBudgetSizes) {
             ProbeOptions options;
             options.blockSize = size;
             options.sampleRate = rate;
             options.honourSleep = false;
-            AudioProbe probe(context.library(), options);
+            auto probe = std::make_unique<AudioProbe>(context.library(), options);
             BlockPlan plan;
-            for (const int pin : roles.settings) hold(plan, probe.pins()[pin], constant(pinDefaultFloat(probe.pins()[pin], 0.0f)));
-            if (roles.signal >= 0) hold(plan, probe.pins()[roles.signal], noise(random));
-            plan.process(0, size); // warmed once
-            PlanRunner(probe.audio(), plan).run();
-
-            std::vector<double> perCall;
-            for (int timing = 0; timing < kBudgetTimings; ++timing)
-                perCall.push_back(secondsPerCall(probe, size, kShortestBudgetTiming));
-            std::nth_element(perCall.begin(), perCall.begin() + kBudgetTimings / 2, perCall.end());
-            const double realTime = size / static_cast<double>(rate);
-            const double load = 100.0 * perCall[kBudgetTimings / 2] / realTime;
-            figures += std::string(size == kBudgetSizes[0] ? " " : ", ") + std::to_string(size) + ": " +
-                       fixed(load, load < 10.0 ? 3 : 1) + " %";
-            if (load > highest) {
-                highest = load;
-                highestAt = std::to_string(size) + "-sample blocks at " + rateLabel(rate) + " (" +
-                            fixed(perCall[kBudgetTimings / 2] * 1e6, 3) + " us per " + fixed(realTime * 1e6, 1) +
-                            " us block)";
-            }
+            for (const int pin : roles.settings)
+                hold(plan, probe->pins()[pin], constant(pinDefaultFloat(probe->pins()[pin], 0.0f)));
+            if (roles.signal >= 0) hold(plan, probe->pins()[roles.signal], noise(random));
+            PlanRunner(probe->audio(), plan).run();
+            auto timer = std::make_unique<CallTimer>(processCall(*probe, size), kShortestBudgetTiming);
+            timer->calibrate();
+            settings.push_back(Setting{rate, size, std::move(probe), std::move(timer)});
         }
     }
-    const std::string report = "CPU load of one object, median of " + std::to_string(kBudgetTimings) +
+    // A load below full is an answer however busy the machine (other work only adds); one at
+    // full or more counts only on quiet timings, so it is timed again until they agree.
+    const auto highest = [&] {
+        return std::max_element(settings.begin(), settings.end(),
+                                [](const Setting& a, const Setting& b) { return a.load() < b.load(); });
+    };
+    int rounds = 0;
+    while (rounds < kFewestBudgetRounds ||
+           (rounds < kMostBudgetRounds && context.strict() && highest()->load() >= kFullLoadPercent &&
+            !highest()->timer->perCall().quiet())) {
+        for (Setting& setting : settings) setting.timer->timeOnce();
+        ++rounds;
+    }
+
+    std::string figures;
+    for (const Setting& setting : settings) {
+        const bool first = setting.size == kBudgetSizes[0];
+        if (first) figures += (figures.empty() ? "at " : "; at ") + rateLabel(setting.rate) + ":";
+        figures += std::string(first ? " " : ", ") + std::to_string(setting.size) + ": " +
+                   fixed(setting.load(), setting.load() < 10.0 ? 3 : 1) + " %";
+    }
+    const Setting& top = *highest();
+    const double load = top.load();
+    const std::string highestAt = std::to_string(top.size) + "-sample blocks at " + rateLabel(top.rate) + " (" +
+                                  fixed(top.timer->perCall().fastest() * 1e6, 3) + " us per " +
+                                  fixed(1e6 * top.size / top.rate, 1) + " us block)";
+    const std::string report = "CPU load of one object, fastest of " + std::to_string(rounds) +
                                " timings per block size, " + figures;
-    if (context.strict() && highest >= kFullLoadPercent) {
-        fail("one object takes " + fixed(highest, 1) + " % of real time with " + highestAt +
+    if (context.strict() && load >= kFullLoadPercent) {
+        if (!top.timer->perCall().quiet()) {
+            skip("not measured: the machine was too busy for timings that agree (other work cut into them) with " +
+                 highestAt + ", which came out at " + fixed(load, 1) + " % of real time; run it again on a quieter "
+                 "machine; " + report);
+        }
+        fail("one object takes " + fixed(load, 1) + " % of real time with " + highestAt +
              ", so a host cannot run it live at that size (--strict); " + report);
     }
-    context.note(report + "; highest " + fixed(highest, 3) + " % with " + highestAt);
+    context.note(report + "; highest " + fixed(load, 3) + " % with " + highestAt);
 }
 
 } // namespace host::checks

@@ -97,6 +97,19 @@ void everyPlugAndState(CheckContext& context) {
                  std::to_string(sent.state) + "; states are 0, 1 and 2");
         }
     }
+    // A host learns whether an output streams or holds a value only from its announcements: a
+    // module that makes none leaves everything wired to its outputs waiting.
+    std::string outputPlugs;
+    for (int plug = 0; plug < pins.plugCount(); ++plug) {
+        if (!pins[pins.pinOfPlug(plug)].isOutput()) continue;
+        outputPlugs += (outputPlugs.empty() ? "" : ", ") + plugLabel(pins, plug);
+    }
+    if (!outputPlugs.empty() && probe.transmissions().empty()) {
+        fail("the module never announced its outputs: after " + std::to_string(order.size()) +
+             " events for every plug in every state it had transmitted on none of " + outputPlugs +
+             "; transmit an output's plug state (host request 0) when it starts streaming or takes a new value, as "
+             "Plug::transmit does");
+    }
     expectClosed(probe, "events for every plug");
     context.note(std::to_string(order.size()) + " events, " + std::to_string(probe.transmissions().size()) +
                  " transmissions");

@@ -5,6 +5,7 @@
 
 #include "CheckContext.h"
 #include "host/loader/HostError.h"
+#include "SettingsInForce.h"
 
 namespace host {
 namespace {
@@ -140,7 +141,8 @@ std::optional<std::string> firstDifference(const PinTable& pins, const BlockPlan
                 if (got[at] == expected[at]) continue;
                 if (audio) {
                     return pinLabel(pin) + " sample " + std::to_string(i) + ofBlock + " is " +
-                           sampleText(std::bit_cast<float>(got[at])) + " instead of " + sampleText(std::bit_cast<float>(expected[at]));
+                           sampleText(std::bit_cast<float>(got[at])) + " instead of " +
+                           sampleText(std::bit_cast<float>(expected[at])) + settingsInForce(pins, plan, block - 1);
                 }
                 // Value words: the integer, then the float's bits.
                 const std::size_t word = at - i + (holdsReal(pin.dataType) ? 1 : 0);
@@ -149,7 +151,8 @@ std::optional<std::string> firstDifference(const PinTable& pins, const BlockPlan
                                                    : std::to_string(static_cast<std::int32_t>(held));
                 };
                 return pinLabel(pin) + " holds " + valueText(got[word]) + " after block " +
-                       std::to_string(block) + " instead of " + valueText(expected[word]);
+                       std::to_string(block) + " instead of " + valueText(expected[word]) +
+                       settingsInForce(pins, plan, block - 1);
             }
         }
     }

@@ -11,6 +11,7 @@
 #include "AudioProbe.h"
 #include "Checks.h"
 #include "PlanRunner.h"
+#include "SettingsInForce.h"
 #include "framework/Plug.h"
 
 namespace host::checks {
@@ -130,7 +131,7 @@ void outputsWritten(CheckContext& context) {
             for (int i = call.offset; i < call.offset + call.samples; ++i) {
                 if (bits(probe.block(pin)[static_cast<std::size_t>(i)]) == kCanary) {
                     fail(pinLabel(probe.pins()[pin]) + ": sample " + std::to_string(i) +
-                         " was not written by " + callLabel(call, blockSize));
+                         " was not written by " + callLabel(call, blockSize) + settingsInForce(probe.audio()));
                 }
             }
         }
@@ -155,7 +156,7 @@ void guardSamples(CheckContext& context) {
                                               ? "past the block, at sample " + std::to_string(sample)
                                               : "at sample " + std::to_string(sample);
                 fail(pinLabel(pin) + ": " + callLabel(call, blockSize) + " wrote " + where + " (" +
-                     sampleText(was[i]) + " became " + sampleText(after[i]) + ")");
+                     sampleText(was[i]) + " became " + sampleText(after[i]) + ")" + settingsInForce(probe.audio()));
             }
         }
     });
@@ -178,7 +179,8 @@ void inputUntouched(CheckContext& context) {
                 if (bits(now[i]) == bits(given[k][i])) continue;
                 fail(callLabel(call, probe.blockSize()) + " wrote into input " +
                      pinLabel(probe.pins()[inputs[k]]) + " sample " + std::to_string(i) + " (" +
-                     sampleText(given[k][i]) + " became " + sampleText(now[i]) + ")");
+                     sampleText(given[k][i]) + " became " + sampleText(now[i]) + ")" +
+                     settingsInForce(probe.audio()));
             }
         }
     });
@@ -222,7 +224,8 @@ void inPlace(CheckContext& context) {
                     fail("with " + pinLabel(apart.pins()[output]) + " sharing the buffer of " +
                          pinLabel(apart.pins()[input]) + ", " + pinLabel(apart.pins()[pin]) + " sample " +
                          std::to_string(i) + " of a " + std::to_string(apart.blockSize()) +
-                         "-sample block is " + sampleText(got) + " instead of " + sampleText(expected));
+                         "-sample block is " + sampleText(got) + " instead of " + sampleText(expected) +
+                         settingsInForce(apart.audio()));
                 }
             }
         }
@@ -245,7 +248,7 @@ void finiteOutput(CheckContext& context) {
                 if (std::isfinite(sample)) continue;
                 fail(pinLabel(probe.pins()[pin]) + ": sample " + std::to_string(i) + " of " +
                      callLabel(call, blockSize) + " is " + sampleText(sample) +
-                     " although every input was finite and at most 1000 in size");
+                     " although every input was finite and at most 1000 in size" + settingsInForce(probe.audio()));
             }
         }
     });
@@ -276,7 +279,8 @@ void finiteOutput(CheckContext& context) {
                 if (std::isfinite(sample)) continue;
                 fail(pinLabel(probe.pins()[output]) + ": sample " + std::to_string(i) + " is " + sampleText(sample) +
                      " with " + pinLabel(probe.pins()[pin]) + " at " + std::to_string(static_cast<int>(extreme)) +
-                     " and the audio inputs at -1000 and 1000; a range on the pin keeps what the module reads finite");
+                     " and the audio inputs at -1000 and 1000" + settingsInForce(probe.audio()) +
+                     "; a range on the pin keeps what the module reads finite");
             }
         }
     });

@@ -199,6 +199,8 @@ std::string jsonCheckList(std::span<const CheckDefinition> checks) {
         json.beginArray();
         for (const std::string_view prerequisite : prerequisitesOf(check)) json.value(prerequisite);
         json.endArray();
+        json.key("level");
+        json.value(check.level);
         json.endObject();
     }
     json.endArray();

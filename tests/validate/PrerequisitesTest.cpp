@@ -14,13 +14,15 @@ namespace {
 using host::CheckResult;
 using host::Verdict;
 
-TEST(Prerequisites, AreChecksListedBeforeTheirDependents) {
+TEST(Prerequisites, AreChecksListedBeforeTheirDependentsAndRunAtTheirLevels) {
     const auto checks = host::allChecks();
     for (std::size_t i = 0; i < checks.size(); ++i) {
         for (const std::string_view prerequisite : host::prerequisitesOf(checks[i])) {
             const host::CheckDefinition* found = host::findCheck(prerequisite);
             ASSERT_NE(found, nullptr) << checks[i].name << " names no check: " << prerequisite;
             EXPECT_LT(found, &checks[i]) << checks[i].name << " runs before its prerequisite " << prerequisite;
+            // --level N would leave out the ground a check of level N stands on.
+            EXPECT_LE(found->level, checks[i].level) << checks[i].name << " runs at a level below " << prerequisite;
         }
     }
 }

@@ -38,13 +38,16 @@ int lineOf(const ValidateRun& run, const std::string& start) {
     return -1;
 }
 
-TEST(ValidateCommand, ListsEveryCheckWithItsDescription) {
+TEST(ValidateCommand, ListsEveryCheckWithItsLevelAndDescription) {
     const ValidateRun run = runValidate({"--list"});
     EXPECT_EQ(run.exitStatus, 0);
     for (const host::CheckDefinition& check : host::allChecks()) {
         const int line = lineOf(run, std::string(check.name) + " ");
         ASSERT_GE(line, 0) << check.name << " is not listed:\n" << run.output;
-        EXPECT_NE(run.lines[static_cast<std::size_t>(line)].find(check.description), std::string::npos);
+        EXPECT_NE(run.lines[static_cast<std::size_t>(line)].find(" " + std::to_string(check.level) + "  " +
+                                                                 check.description),
+                  std::string::npos)
+            << run.lines[static_cast<std::size_t>(line)];
     }
     // Nothing listed twice and nothing that is not a check.
     const std::regex listing("[a-z]+\\.[a-z0-9.-]+ +\\S.*");
@@ -107,6 +110,43 @@ TEST(ValidateCommand, SkipLeavesOutTheChecksItsExpressionFindsAfterOnly) {
     }
 }
 
+// What each level runs, with --only and --skip choosing within it: read off the JSON report of a
+// library that does not load, where every selected check is listed as could not run.
+struct LevelCase {
+    std::vector<std::string> arguments;
+    int level;
+    const char* only; // the names --only and --skip leave, as a pattern; empty: all
+};
+
+const LevelCase kLevelCases[] = {
+    {{"--level", "1"}, 1, ""},
+    {{"--level", "2"}, 2, ""},
+    {{"--level", "3"}, 3, ""},
+    {{"--level", "4"}, 4, ""},
+    {{}, host::kDefaultLevel, ""},
+    {{"--level", "2", "--only", "^(pins|processing|cost)\\.", "--skip", "guard"}, 2,
+     "^(pins\\.|processing\\.(?!guard))"},
+};
+
+TEST(ValidateCommand, RunsTheChecksOfTheLevelAndBelowAndOnlyAndSkipChooseAmongThem) {
+    EXPECT_EQ(host::kDefaultLevel, host::kHighestLevel) << "a run without --level runs every check";
+    for (const LevelCase& one : kLevelCases) {
+        std::vector<std::string> arguments = {"no-such-library.bin", "--json", "--seed", "1"};
+        arguments.insert(arguments.end(), one.arguments.begin(), one.arguments.end());
+        const std::optional<Report> report = readReport(runValidate(arguments).output);
+        ASSERT_TRUE(report) << testing::PrintToString(arguments);
+        std::vector<std::string> expected;
+        for (const host::CheckDefinition& check : host::allChecks()) {
+            if (check.level <= one.level && std::regex_search(check.name, std::regex(one.only))) {
+                expected.emplace_back(check.name);
+            }
+        }
+        std::vector<std::string> ran;
+        for (const ReportedCheck& check : report->checks) ran.push_back(check.name);
+        EXPECT_EQ(ran, expected) << testing::PrintToString(arguments);
+    }
+}
+
 struct UsageCase {
     const char* label;
     std::vector<std::string> arguments;
@@ -123,6 +163,10 @@ const UsageCase kUsageCases[] = {
     {"NothingMatches", {"a.so", "--only", "no-such-check"}, "no check matches"},
     {"BadSkipExpression", {"a.so", "--skip", "(["}, "is not a regular expression; give --skip a pattern"},
     {"SkipLeavesNothing", {"a.so", "--only", "^pins\\.", "--skip", "pins"}, "--skip 'pins' leaves no check to run"},
+    {"LevelZero", {"a.so", "--level", "0"}, "--level \"0\" is not a whole number from 1 to 4; write it like --level 2"},
+    {"LevelPastTheHighest", {"a.so", "--level", "5"}, "--level \"5\" is not a whole number from 1 to 4"},
+    {"OnlyFindsChecksAboveTheLevel", {"a.so", "--level", "1", "--only", "^cost\\."},
+     "--only '^cost\\.' finds only checks above level 1; give --level 4 or more to run them"},
     {"ZeroTimeout", {"a.so", "--timeout", "0"}, "--timeout \"0\" is not a whole number from 1 to 86400; write it like --timeout 60"},
     {"TimeoutInProcess", {"a.so", "--in-process", "--timeout", "5"}, "--timeout limits checks run in child processes"},
     {"RepeatZero", {"a.so", "--repeat", "0"}, "--repeat \"0\" is not a whole number from 1"},
@@ -521,6 +565,7 @@ TEST(ValidateCommand, ListsTheChecksAsJson) {
         const std::vector<std::string> prerequisites = listed.at("prerequisites").get<std::vector<std::string>>();
         const std::vector<std::string_view> expected = host::prerequisitesOf(check);
         EXPECT_EQ(prerequisites, std::vector<std::string>(expected.begin(), expected.end())) << check.name;
+        EXPECT_EQ(listed.at("level").get<int>(), check.level) << check.name;
     }
 }
 

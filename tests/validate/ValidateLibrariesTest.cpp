@@ -67,6 +67,7 @@ const LibraryCase kLibraries[] = {
     {"PeakPastBlock", FIXTURE_PEAK_PAST_BLOCK_LIBRARY, "processing.reads-past-block", "CRASH", false},
     {"MegabyteLeak", FIXTURE_MEGABYTE_LEAK_LIBRARY, "lifecycle.leaks", "FAIL", false},
     {"UnzeroedState", FIXTURE_UNZEROED_STATE_LIBRARY, "state.uninitialised", "FAIL", true},
+    {"UnannouncedOutput", FIXTURE_UNANNOUNCED_OUTPUT_LIBRARY, "events.every-plug-state", "FAIL", false},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
@@ -135,6 +136,39 @@ TEST(ValidateReadsPastBlock, NamesThePinAndSampleOfAReadThatChangesNoOutput) {
     EXPECT_NE(check.detail.find(" sample 4096 of input pin 0 \"In\", past the end of its 4096-sample block"),
               std::string::npos)
         << check.detail;
+}
+
+// What a module developer reads in a failure: the settings in force at the failing call, and
+// for a module that leaves out a duty, that duty.
+struct FailureTextCase {
+    const char* library;
+    const char* check;
+    const char* saying; // null: no settings named (the module has none)
+};
+
+const FailureTextCase kFailureTexts[] = {
+    {FIXTURE_UNBOUNDED_GAIN_LIBRARY, "processing.finite-output", ", with Gain dB="},
+    {FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", ", with Gain="},
+    {FIXTURE_INPUT_WRITER_LIBRARY, "processing.input-untouched", nullptr},
+    {FIXTURE_UNANNOUNCED_OUTPUT_LIBRARY, "events.every-plug-state",
+     "in every state it had transmitted on none of plug 1 (pin 1 \"Out\")"},
+};
+
+TEST(ValidateFailureText, NamesWhatTheDeveloperNeedsToRepeatOrFixIt) {
+    for (const FailureTextCase& one : kFailureTexts) {
+        SCOPED_TRACE(one.check);
+        const ValidateRun run = runValidate({one.library, "--json", "--seed", kSeed, "--only", one.check});
+        const std::optional<Report> report = readReport(run.output);
+        ASSERT_TRUE(report);
+        ASSERT_EQ(report->checks.size(), 1u);
+        const ReportedCheck& failed = report->checks.front();
+        EXPECT_EQ(failed.verdict, "FAIL") << failed.detail;
+        if (one.saying != nullptr) {
+            EXPECT_NE(failed.detail.find(one.saying), std::string::npos) << failed.detail;
+        } else {
+            EXPECT_EQ(failed.detail.find("with "), std::string::npos) << failed.detail;
+        }
+    }
 }
 
 // cost.realtime-budget reports the load and passes; --strict, which must reach the child
