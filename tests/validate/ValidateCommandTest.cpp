@@ -44,9 +44,10 @@ TEST(ValidateCommand, ListsEveryCheckWithItsLevelAndDescription) {
     for (const host::CheckDefinition& check : host::allChecks()) {
         const int line = lineOf(run, std::string(check.name) + " ");
         ASSERT_GE(line, 0) << check.name << " is not listed:\n" << run.output;
-        EXPECT_NE(run.lines[static_cast<std::size_t>(line)].find(" " + std::to_string(check.level) + "  " +
-                                                                 check.description),
-                  std::string::npos)
+        // Appended rather than concatenated: GCC 12 warns falsely on the concatenation for 32-bit Windows.
+        std::string levelAndDescription = " " + std::to_string(check.level);
+        levelAndDescription.append("  ").append(check.description);
+        EXPECT_NE(run.lines[static_cast<std::size_t>(line)].find(levelAndDescription), std::string::npos)
             << run.lines[static_cast<std::size_t>(line)];
     }
     // Nothing listed twice and nothing that is not a check.
