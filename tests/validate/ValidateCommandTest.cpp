@@ -45,8 +45,8 @@ TEST(ValidateCommand, ListsEveryCheckWithItsLevelAndDescription) {
         const int line = lineOf(run, std::string(check.name) + " ");
         ASSERT_GE(line, 0) << check.name << " is not listed:\n" << run.output;
         // Appended rather than concatenated: GCC 12 warns falsely on the concatenation for 32-bit Windows.
-        std::string levelAndDescription = " " + std::to_string(check.level);
-        levelAndDescription.append("  ").append(check.description);
+        std::string levelAndDescription(" ");
+        levelAndDescription.append(std::to_string(check.level)).append("  ").append(check.description);
         EXPECT_NE(run.lines[static_cast<std::size_t>(line)].find(levelAndDescription), std::string::npos)
             << run.lines[static_cast<std::size_t>(line)];
     }
