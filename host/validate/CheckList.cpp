@@ -102,7 +102,9 @@ constexpr CheckDefinition kChecks[] = {
      "after the last object closes the library unloads, nothing of it runs on, and loaded again it gives the "
      "same bits",
      &checks::unloadReload, {kPinRecords, "lifecycle.repeated"}, kThoroughLevel},
-    {"cost.denormals", "process calls on denormal input and settings take at most 10 times as long as on normal input",
+    {"cost.denormals",
+     "process calls on denormal input and settings are at most 10 times slower than on normal input beyond what "
+     "this processor itself charges for denormal arithmetic",
      &checks::denormalCost, {kPinRecords}, kTimingLevel},
     {"cost.realtime-budget",
      "CPU load of one object at 44.1 and 48 kHz, blocks of 32 to 4096 samples (a verdict only with --strict)",
