@@ -52,6 +52,9 @@ const LibraryCase kLibraries[] = {
     {"StaticSettings", FIXTURE_STATIC_SETTINGS_LIBRARY, "state.independence", "FAIL", false},
     {"UnsteadyBits", FIXTURE_UNSTEADY_BITS_LIBRARY, "state.determinism", "FAIL", false},
     {"SharedScratch", FIXTURE_SHARED_SCRATCH_LIBRARY, "state.threads", "FAIL", false},
+    {"EventWriter", FIXTURE_EVENT_WRITER_LIBRARY, "events.host-records", "FAIL", false},
+    // Its requests through a copy of its handle are refused: nothing else shows the fault.
+    {"ForeignHandle", FIXTURE_FOREIGN_HANDLE_LIBRARY, "requests.own-handle", "FAIL", false},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
