@@ -1,5 +1,6 @@
 #include "RefusedRequests.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "host/loader/CallMarker.h"
@@ -7,14 +8,11 @@
 namespace host {
 namespace {
 std::string addressText(const void* address) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    auto value = reinterpret_cast<std::uintptr_t>(address);
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), kDigits[value % 16]);
-        value /= 16;
-    } while (value != 0);
-    return "0x" + digits;
+    char digits[2 * sizeof(std::uintptr_t)];
+    char* end = std::to_chars(digits, digits + sizeof digits, reinterpret_cast<std::uintptr_t>(address), 16).ptr;
+    std::string text = "0x";
+    text.append(digits, static_cast<std::size_t>(end - digits));
+    return text;
 }
 } // namespace
 
@@ -28,18 +26,20 @@ void RefusedRequests::note(const HostRequest& request, const void* given) noexce
     duringOpcode = call.opcode;
 }
 
+// Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) on the concatenation for 32-bit Windows.
 std::string RefusedRequests::firstText() const {
     if (refused == 0) return {};
     std::string text = first.side == RequestSide::Audio ? "the audio-side object" : "the user-interface object";
-    text += " made request " + std::to_string(first.opcode);
+    text.append(" made request ").append(std::to_string(first.opcode));
     if (during != nullptr) {
-        text += std::string(" from inside ") + during;
-        if (duringOpcode >= 0) text += " " + std::to_string(duringOpcode);
+        text.append(" from inside ").append(during);
+        if (duringOpcode >= 0) text.append(" ").append(std::to_string(duringOpcode));
     }
-    text += " with " + addressText(word) + " as its first argument instead of its own handle " +
-            addressText(ownHandle) + ", and the host refused it with 0";
-    if (refused > 1) text += " (" + std::to_string(refused) + " requests refused in all)";
-    return text + "; pass every request the handle makeModule returned";
+    text.append(" with ").append(addressText(word));
+    text.append(" as its first argument instead of its own handle ").append(addressText(ownHandle));
+    text.append(", and the host refused it with 0");
+    if (refused > 1) text.append(" (").append(std::to_string(refused)).append(" requests refused in all)");
+    return text.append("; pass every request the handle makeModule returned");
 }
 
 } // namespace host
