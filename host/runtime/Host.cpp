@@ -33,12 +33,20 @@ HOST_ENTRY_REALIGNS HostResult MODULE_ABI Host::entry(ModuleHandle* caller, int 
                                                       void* ptr, float opt) noexcept {
     // Nothing may leave through the module's frames: a failure answers 0.
     try {
+        const MarkedCall under = markedCall();
+        const std::optional<RegisteredHandle> called = registeredHandle(under.object);
         if (const std::optional<RegisteredHandle> known = registeredHandle(caller)) {
             auto* self = static_cast<Host*>(known->hostHandle);
+            // Inside a call into an object, the handle of an object of another host is not the caller's.
+            if (called && called->hostHandle != known->hostHandle) {
+                if (auto* host = static_cast<Host*>(called->hostHandle)) {
+                    host->refuse(HostRequest{sideOf(called->kind), opcode, index, value, ptr, opt}, caller);
+                }
+                return 0;
+            }
             if (self == nullptr) return 0;
             return self->answer(HostRequest{sideOf(known->kind), opcode, index, value, ptr, opt});
         }
-        const MarkedCall under = markedCall();
         if (under.object == nullptr && under.makingFor != nullptr) {
             // From inside makeModule, before there is a handle to know: what an object being made gets.
             auto* self = static_cast<Host*>(under.makingFor);
@@ -46,10 +54,9 @@ HOST_ENTRY_REALIGNS HostResult MODULE_ABI Host::entry(ModuleHandle* caller, int 
             return self->answer(HostRequest{side, opcode, index, value, ptr, opt});
         }
         // Any other word is refused; the host of the object being called hears of it.
-        if (const std::optional<RegisteredHandle> called = registeredHandle(under.object)) {
-            auto* self = static_cast<Host*>(called->hostHandle);
-            if (self != nullptr) {
-                self->refuse(HostRequest{sideOf(called->kind), opcode, index, value, ptr, opt}, caller);
+        if (called) {
+            if (auto* host = static_cast<Host*>(called->hostHandle)) {
+                host->refuse(HostRequest{sideOf(called->kind), opcode, index, value, ptr, opt}, caller);
             }
         }
         return 0;

@@ -53,8 +53,9 @@ public:
 
     // The one HostCallback. Give it to makeModule with this host's address as the host handle.
     // A request is answered when its first word is the handle of an object made for this host
-    // (host/loader/HandleRegistry.h), or comes from inside makeModule; any other word is refused
-    // with 0, and the host of the object being called is told (RequestWatcher::refused).
+    // (host/loader/HandleRegistry.h), or comes from inside makeModule; any other word, and inside
+    // a call into an object the handle of another host's object, is refused with 0, and the host
+    // of the object being called is told (RequestWatcher::refused).
     static HostResult MODULE_ABI entry(ModuleHandle* caller, int opcode, int index, int value, void* ptr,
                                        float opt) noexcept;
 

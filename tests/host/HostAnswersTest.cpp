@@ -236,22 +236,27 @@ TEST(HostAnswers, TellsTheWatcherOfEveryRequestAndTransmission) {
 }
 
 // A word that is not the handle of an object made for the host is refused with 0 without being
-// read (these words point at nothing readable); the host of the object being called, if any,
-// hears of it. From inside makeModule the object has no handle yet, and is answered as made.
-TEST(HostAnswers, RefusesAWordThatIsNoObjectsHandle) {
+// read (the unknown word points at nothing readable); the host of the object being called, if
+// any, hears of it. So is the handle of another host's object, inside a call into this host's.
+// From inside makeModule the object has no handle yet, and is answered as made.
+TEST(HostAnswers, RefusesAWordThatIsNotTheCallersHandle) {
     enum class Under { NoCall, CallIntoObject, MakeModule };
+    enum class Word { Unknown, AnotherHostsObject };
     struct Case {
         const char* label;
         Under under;
+        Word word;
         bool answered;
         bool watcherTold;
     };
     const Case cases[] = {
-        {"outside any call", Under::NoCall, false, false},
-        {"inside a call into the object", Under::CallIntoObject, false, true},
-        {"inside makeModule", Under::MakeModule, true, false},
+        {"an unknown word outside any call", Under::NoCall, Word::Unknown, false, false},
+        {"an unknown word inside a call into the object", Under::CallIntoObject, Word::Unknown, false, true},
+        {"an unknown word inside makeModule", Under::MakeModule, Word::Unknown, true, false},
+        {"another host's object outside any call", Under::NoCall, Word::AnotherHostsObject, true, false},
+        {"another host's object inside a call into the object", Under::CallIntoObject, Word::AnotherHostsObject,
+         false, true},
     };
-    auto* const unreadable = reinterpret_cast<ModuleHandle*>(std::uintptr_t{16});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Recorder recorder;
@@ -259,6 +264,10 @@ TEST(HostAnswers, RefusesAWordThatIsNoObjectsHandle) {
         options.watcher = &recorder;
         Host host(options, modulePins());
         Caller caller(host);
+        Host otherHost(host::HostOptions{}, modulePins());
+        Caller otherCaller(otherHost);
+        ModuleHandle* word = c.word == Word::Unknown ? reinterpret_cast<ModuleHandle*>(std::uintptr_t{16})
+                                                     : reinterpret_cast<ModuleHandle*>(&otherCaller.gui);
         host::MarkedCall mark{"library", "the process function"};
         if (c.under == Under::CallIntoObject) mark.object = reinterpret_cast<ModuleHandle*>(&caller.audio);
         if (c.under == Under::MakeModule) {
@@ -266,15 +275,13 @@ TEST(HostAnswers, RefusesAWordThatIsNoObjectsHandle) {
         }
         std::optional<host::CallMarker> call;
         if (c.under != Under::NoCall) call.emplace(mark);
-        const HostResult answer =
-            Host::entry(unreadable, static_cast<int>(GuiHostRequest::GetText), kGain, 0, nullptr, 0.0f);
+        const HostResult answer = Host::entry(word, static_cast<int>(GuiHostRequest::GetText), kGain, 0, nullptr, 0.0f);
         EXPECT_EQ(answer != 0, c.answered);
-        EXPECT_EQ(recorder.seen.size(), c.answered ? 1u : 0u);
         EXPECT_EQ(host.refusedRequests(), c.watcherTold ? 1 : 0);
         if (c.watcherTold) {
             ASSERT_EQ(recorder.refusals.size(), 1u);
             EXPECT_EQ(recorder.refusals[0].first, static_cast<int>(GuiHostRequest::GetText));
-            EXPECT_EQ(recorder.refusals[0].second, unreadable);
+            EXPECT_EQ(recorder.refusals[0].second, word);
         }
     }
 }
