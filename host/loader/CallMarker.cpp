@@ -12,7 +12,9 @@ MarkedCall markedCall() noexcept {
 }
 
 CallMarker::CallMarker(const char* library, const char* call, int opcode) noexcept
-    : mark{library, call, opcode}, outer(threadCallMark()) {
+    : CallMarker(MarkedCall{library, call, opcode}) {}
+
+CallMarker::CallMarker(const MarkedCall& call) noexcept : mark(call), outer(threadCallMark()) {
     // The record is whole before the thread points to it: a handler on this thread that runs
     // in between reads the outer mark, never half of this one.
     std::atomic_signal_fence(std::memory_order_seq_cst);

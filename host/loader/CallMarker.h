@@ -4,12 +4,19 @@
 // allocates nothing, and the texts are ones that outlive the call.
 #pragma once
 
+#include "framework/ModuleHandle.h"
+
 namespace host {
 
 struct MarkedCall {
     const char* library = nullptr; // the path the library was loaded from; null outside any call
     const char* call = nullptr;    // "the process function", "dispatch", ...
     int opcode = -1;               // the dispatch opcode, -1 for other calls
+    // Who may call the host back from inside it: the handle of the object called (null for the
+    // exports), or for makeModule the host handle and kind it was given.
+    const ModuleHandle* object = nullptr;
+    void* makingFor = nullptr;
+    int makingKind = 0;
 };
 
 // The innermost call under way on the calling thread (a crash or exit() handler runs on the
@@ -22,6 +29,7 @@ MarkedCall markedCall() noexcept;
 class CallMarker {
 public:
     CallMarker(const char* library, const char* call, int opcode = -1) noexcept;
+    explicit CallMarker(const MarkedCall& call) noexcept;
     ~CallMarker();
     CallMarker(const CallMarker&) = delete;
     CallMarker& operator=(const CallMarker&) = delete;

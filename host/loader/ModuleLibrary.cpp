@@ -36,7 +36,8 @@ ModuleLibrary::ModuleLibrary(const std::string& utf8Path, int moduleIndex)
 ModuleObject ModuleLibrary::makeModule(ModuleKind kind, HostCallback callback, void* hostHandle) const {
     ModuleHandle* made = nullptr;
     {
-        const CallMarker call(library->path().c_str(), "makeModule");
+        const CallMarker call(
+            MarkedCall{library->path().c_str(), "makeModule", -1, nullptr, hostHandle, static_cast<int>(kind)});
         made = make(index, static_cast<int>(kind), callback, hostHandle);
     }
     return ModuleObject(library, made, kind);

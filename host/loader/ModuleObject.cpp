@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "CallMarker.h"
+#include "HandleRegistry.h"
 
 namespace host {
 
@@ -23,7 +24,11 @@ const char* dispatchName(ModuleKind kind) {
 ModuleObject::ModuleObject(std::shared_ptr<const SharedLibrary> library, ModuleHandle* handle,
                            ModuleKind askedFor) noexcept
     : code(std::move(library)), made(handle), callable(handle != nullptr && handle->magic == magicOf(askedFor)),
-      asked(askedFor) {}
+      asked(askedFor) {
+    // Read once, from the record makeModule answered: from now on the host knows the object by
+    // its address alone.
+    if (callable) registerHandle(made, hostHandleOf(made), asked);
+}
 
 ModuleObject::~ModuleObject() { close(); }
 
@@ -76,7 +81,7 @@ HostResult ModuleObject::dispatchOpcode(int opcode, int index, int value, void* 
     const DispatchEntry entry = dispatchEntry();
     if (entry == nullptr) return 0;
     if (opcode == kOpenOpcode) opened = true;
-    const CallMarker call(libraryName(code), dispatchName(asked), opcode);
+    const CallMarker call(MarkedCall{libraryName(code), dispatchName(asked), opcode, made});
     return entry(made, opcode, index, value, ptr, opt);
 }
 
@@ -88,14 +93,14 @@ ProcessFunction ModuleObject::processFunction() const {
 void ModuleObject::process(ProcessFunction function, int sampleOffset, int sampleCount) const {
     AudioModuleHandle* h = audio();
     if (h == nullptr || function == nullptr) return;
-    const CallMarker call(libraryName(code), "the process function");
+    const CallMarker call(MarkedCall{libraryName(code), "the process function", -1, made});
     function(h->object, sampleOffset, sampleCount);
 }
 
 void ModuleObject::deliver(Event* event) const {
     AudioModuleHandle* h = audio();
     if (h == nullptr || h->event == nullptr) return;
-    const CallMarker call(libraryName(code), "the event entry");
+    const CallMarker call(MarkedCall{libraryName(code), "the event entry", -1, made});
     h->event(h->object, event);
 }
 
@@ -108,15 +113,20 @@ HostResult ModuleObject::close() {
     const DispatchEntry entry = dispatchEntry(); // none for a record of another kind: not even its close is trusted
     // Cleared first: whatever the object asks while closing finds this object closed.
     ModuleHandle* closing = std::exchange(made, nullptr);
-    callable = false;
+    // Known to the host until the close has returned: what it asks meanwhile is answered as a
+    // closing object's.
+    struct LetGo {
+        const ModuleHandle* handle;
+        ~LetGo() { unregisterHandle(handle); }
+    } const letGo{std::exchange(callable, false) ? closing : nullptr};
     const std::shared_ptr<const SharedLibrary> keepLoaded = std::move(code); // until the close has returned
     if (entry == nullptr) return 0;
     const char* library = libraryName(keepLoaded);
     if (!opened) {
-        const CallMarker call(library, dispatchName(asked), kOpenOpcode);
+        const CallMarker call(MarkedCall{library, dispatchName(asked), kOpenOpcode, closing});
         entry(closing, kOpenOpcode, 0, 0, nullptr, 0.0f);
     }
-    const CallMarker call(library, dispatchName(asked), kCloseOpcode);
+    const CallMarker call(MarkedCall{library, dispatchName(asked), kCloseOpcode, closing});
     return entry(closing, kCloseOpcode, 0, 0, nullptr, 0.0f);
 }
 

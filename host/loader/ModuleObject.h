@@ -1,6 +1,7 @@
 // One object a library's makeModule made, as the host holds it: typed by the magic word of its
 // handle, called only through the entries of that handle, and closed exactly once. Holding it
-// keeps the library's code loaded until the object is closed.
+// keeps the library's code loaded until the object is closed, and its handle registered with the
+// host handle it was made with (HandleRegistry.h), by which the host knows its requests.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "PinMember.h"
 #include "RealtimeSection.h"
@@ -116,8 +117,12 @@ void AudioInstance::deliver(int plug, std::int32_t plugState) {
 void AudioInstance::deliverEvent(Event event) {
     if (isClosed()) return;
     asleep = false;
-    const RealtimeSection audioPath;
-    object.deliver(&event);
+    const Event given = event;
+    {
+        const RealtimeSection audioPath;
+        object.deliver(&event);
+    }
+    if (!writtenEvent && std::memcmp(&given, &event, sizeof event) != 0) writtenEvent = WrittenEvent{given, event};
 }
 
 bool AudioInstance::process(int sampleOffset, int sampleCount) {

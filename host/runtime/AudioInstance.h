@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -86,6 +87,13 @@ public:
     void deliver(int plug, std::int32_t plugState);
     // [audio thread] any Event, as given, whatever plug it names; wakes a sleeping object.
     void deliverEvent(Event event);
+    // The record is the host's: an object reads it and leaves it as it was given.
+    struct WrittenEvent {
+        Event given;
+        Event left; // as the event entry returned it
+    };
+    // The first Event the object wrote into during its delivery, if any.
+    const std::optional<WrittenEvent>& firstWrittenEvent() const { return writtenEvent; }
     // [audio thread] one call of the current process function for samples
     // [sampleOffset, sampleOffset + sampleCount) of every buffer, unless the object asked to
     // sleep; the clock advances either way. No allocation. True when the object was called.
@@ -126,6 +134,7 @@ private:
     bool asleep = false;
     std::int32_t sampleClock = 0;
     std::int64_t calls = 0;
+    std::optional<WrittenEvent> writtenEvent;
 };
 
 } // namespace host

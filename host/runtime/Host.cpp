@@ -1,9 +1,11 @@
 #include "Host.h"
 
 #include <cstring>
+#include <optional>
 
 #include "ListTextAnswer.h"
-#include "host/loader/ModuleObject.h"
+#include "host/loader/CallMarker.h"
+#include "host/loader/HandleRegistry.h"
 #include "host/base/Utf16.h"
 #include "framework/Opcodes.h"
 
@@ -15,6 +17,8 @@
 namespace host {
 namespace {
 const char kNoText[] = "";
+
+RequestSide sideOf(ModuleKind kind) { return kind == ModuleKind::Audio ? RequestSide::Audio : RequestSide::Gui; }
 } // namespace
 
 Host::Host(const HostOptions& given) : options(given), requestLog(given.logCapacity) {
@@ -23,17 +27,47 @@ Host::Host(const HostOptions& given) : options(given), requestLog(given.logCapac
 
 Host::Host(const HostOptions& given, const PinTable& pins) : Host(given) { setPins(pins); }
 
+// The caller is known by its address alone: nothing is read through a word that may not be a
+// handle at all.
 HOST_ENTRY_REALIGNS HostResult MODULE_ABI Host::entry(ModuleHandle* caller, int opcode, int index, int value,
                                                       void* ptr, float opt) noexcept {
-    auto* self = static_cast<Host*>(ModuleObject::hostHandleOf(caller));
-    if (self == nullptr) return 0;
     // Nothing may leave through the module's frames: a failure answers 0.
     try {
-        const RequestSide side = caller->magic == kAudioHandleMagic ? RequestSide::Audio : RequestSide::Gui;
-        return self->answer(HostRequest{side, opcode, index, value, ptr, opt});
+        const MarkedCall under = markedCall();
+        const std::optional<RegisteredHandle> called = registeredHandle(under.object);
+        if (const std::optional<RegisteredHandle> known = registeredHandle(caller)) {
+            auto* self = static_cast<Host*>(known->hostHandle);
+            // Inside a call into an object, the handle of an object of another host is not the caller's.
+            if (called && called->hostHandle != known->hostHandle) {
+                if (auto* host = static_cast<Host*>(called->hostHandle)) {
+                    host->refuse(HostRequest{sideOf(called->kind), opcode, index, value, ptr, opt}, caller);
+                }
+                return 0;
+            }
+            if (self == nullptr) return 0;
+            return self->answer(HostRequest{sideOf(known->kind), opcode, index, value, ptr, opt});
+        }
+        if (under.object == nullptr && under.makingFor != nullptr) {
+            // From inside makeModule, before there is a handle to know: what an object being made gets.
+            auto* self = static_cast<Host*>(under.makingFor);
+            const RequestSide side = sideOf(static_cast<ModuleKind>(under.makingKind));
+            return self->answer(HostRequest{side, opcode, index, value, ptr, opt});
+        }
+        // Any other word is refused; the host of the object being called hears of it.
+        if (called) {
+            if (auto* host = static_cast<Host*>(called->hostHandle)) {
+                host->refuse(HostRequest{sideOf(called->kind), opcode, index, value, ptr, opt}, caller);
+            }
+        }
+        return 0;
     } catch (...) {
         return 0;
     }
+}
+
+void Host::refuse(const HostRequest& request, const void* word) {
+    ++refusals;
+    if (options.watcher != nullptr) options.watcher->refused(request, word);
 }
 
 void Host::attach(AudioInstance& object) {

@@ -52,6 +52,10 @@ public:
     Host& operator=(const Host&) = delete;
 
     // The one HostCallback. Give it to makeModule with this host's address as the host handle.
+    // A request is answered when its first word is the handle of an object made for this host
+    // (host/loader/HandleRegistry.h), or comes from inside makeModule; any other word, and inside
+    // a call into an object the handle of another host's object, is refused with 0, and the host
+    // of the object being called is told (RequestWatcher::refused).
     static HostResult MODULE_ABI entry(ModuleHandle* caller, int opcode, int index, int value, void* ptr,
                                        float opt) noexcept;
 
@@ -105,6 +109,8 @@ public:
     // How deep the host's calls into the objects have nested so far: 1 as long as no object
     // was called from inside a call into either.
     int deepestCallNesting() const { return deepestNesting; }
+    // Requests refused because their first word was not the calling object's handle.
+    long refusedRequests() const { return refusals; }
 
     // Changes routed after one outermost call, those they set off included; two objects echoing
     // each other would otherwise keep the host busy forever.
@@ -137,6 +143,7 @@ private:
     };
 
     HostResult answer(const HostRequest& request);
+    void refuse(const HostRequest& request, const void* word);
     HostResult answerAudio(const HostRequest& request);
     HostResult answerGui(const HostRequest& request);
     HostResult takeTransmission(const HostRequest& request);
@@ -159,6 +166,7 @@ private:
     int deepestNesting = 0;
     int tellingDepth = 0;
     long dropped = 0;
+    long refusals = 0;
 };
 
 template <class Call>

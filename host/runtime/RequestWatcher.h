@@ -29,6 +29,9 @@ public:
     virtual void requested(const HostRequest&) {}
     // Every request 0 or 4: `sent.pin` is -1 for a plug the object does not have.
     virtual void transmitted(const Transmission&) noexcept {}
+    // A request made from inside a call into one of this host's objects whose first argument,
+    // `word`, was neither that object's handle nor another of this host's: refused with 0.
+    virtual void refused(const HostRequest&, const void* /*word*/) noexcept {}
 };
 
 } // namespace host

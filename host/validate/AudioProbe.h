@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BlockPlan.h"
+#include "RefusedRequests.h"
 #include "host/loader/ModuleLibrary.h"
 #include "host/runtime/AudioInstance.h"
 #include "host/runtime/Host.h"
@@ -78,13 +79,17 @@ public:
 
     // ---- what the object sent ----
     std::span<const ProbeTransmission> transmissions() const { return {sent.data(), sent.size()}; }
+    // Requests the host refused: their first word was not the object's handle.
+    const RefusedRequests& refusedRequests() const { return refusals; }
 
 private:
     void transmitted(const Transmission& transmission) noexcept override;
+    void refused(const HostRequest& request, const void* word) noexcept override { refusals.note(request, word); }
 
     static constexpr std::size_t kTransmissionCapacity = 1 << 14;
 
     std::vector<ProbeTransmission> sent; // capacity reserved: recording never allocates
+    RefusedRequests refusals;
     Host host;                           // keeps what the object sends; routes nothing
     AudioInstance instance;
 };

@@ -37,9 +37,13 @@ void everyPlugAndState(CheckContext& context);
 void badPlugIndex(CheckContext& context);
 void unknownEventTypes(CheckContext& context);
 void audioDispatchOpcodes(CheckContext& context);
+// HostRecordChecks.cpp
+void hostRecords(CheckContext& context);
 // GuiChecks.cpp
 void guiNotifications(CheckContext& context);
 void guiReentrant(CheckContext& context);
+// RequestChecks.cpp
+void ownHandle(CheckContext& context);
 // RealtimeChecks.cpp
 void realtimeProcess(CheckContext& context);
 void realtimeEvents(CheckContext& context);

@@ -9,6 +9,7 @@
 #include "PlanRunner.h"
 #include "SeededRandom.h"
 #include "host/loader/CallMarker.h"
+#include "host/loader/HandleRegistry.h"
 #include "host/loader/ModuleObject.h"
 #include "host/runtime/AudioInstance.h"
 #include "host/runtime/GuiInstance.h"
@@ -119,7 +120,7 @@ struct GatedGui {
 ModuleHandle* make(const SharedLibrary& code, ModuleKind kind, HostCallback callback, void* hostHandle,
                    EntryGate& gate, SessionOutcome& outcome) {
     ++outcome.calls;
-    const CallMarker call(code.path().c_str(), "makeModule");
+    const CallMarker call(MarkedCall{code.path().c_str(), "makeModule", -1, nullptr, hostHandle, static_cast<int>(kind)});
     return reinterpret_cast<ModuleHandle*>(
         gate.pass({EntryCall::Entry::MakeModule, functionAddress(code.symbol(kMakeModuleExport)),
                    {word(kModuleIndex), word(static_cast<int>(kind)), word(functionAddress(callback)), word(hostHandle)},
@@ -179,6 +180,8 @@ void runAudioObject(const std::shared_ptr<const SharedLibrary>& code, EntryGate&
         blocked("exports.make-module", "needs an audio-side object from makeModule(0, 1)");
     }
     gated.real = reinterpret_cast<AudioModuleHandle*>(made);
+    // The object calls the host with its own handle, not the stand-in's.
+    const HandleRegistration own(made, &gated.host, ModuleKind::Audio);
     gated.standIn = *gated.real;
     gated.standIn.dispatch = &GatedAudio::dispatch;
     gated.standIn.object = &gated;
@@ -215,6 +218,7 @@ void runGuiObject(const std::shared_ptr<const SharedLibrary>& code, const PinTab
     if (made->magic != kGuiHandleMagic) blocked("exports.make-module", "makeModule(0, 2) gives no user-interface object");
     outcome.hadGui = true;
     gated.real = reinterpret_cast<GuiModuleHandle*>(made);
+    const HandleRegistration own(made, &gated.host, ModuleKind::Gui);
     gated.standIn = *gated.real;
     gated.standIn.dispatch = &GatedGui::dispatch;
     gated.standIn.object = &gated;

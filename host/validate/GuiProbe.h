@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "RefusedRequests.h"
 #include "SeededRandom.h"
 #include "host/loader/ModuleLibrary.h"
 #include "host/runtime/GuiInstance.h"
@@ -40,17 +41,21 @@ public:
     long nestedNotifications() const { return nested; }
     // The first request that broke the contract ("request 14 for pin 12, which does not exist").
     const std::string& firstBreach() const { return breach; }
+    // Requests the host refused: their first word was not the object's handle.
+    const RefusedRequests& refusedRequests() const { return refusals; }
 
     static constexpr int kMaxDepth = Host::kMaxTellingDepth;
 
 private:
     void requested(const HostRequest& request) override;
+    void refused(const HostRequest& request, const void* word) noexcept override { refusals.note(request, word); }
 
     SeededRandom random;
     int nestPercent;
     long requests = 0;
     long nested = 0;
     std::string breach;
+    RefusedRequests refusals;
     Host host;          // tells the object at once
     GuiInstance object; // last: made once the host can answer its requests
 };

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/loader/CallMarker.h"
+#include "host/loader/HandleRegistry.h"
 #include "host/runtime/Host.h"
 #include "framework/ModuleHandle.h"
 #include "framework/Opcodes.h"
@@ -45,9 +48,11 @@ PinTable modulePins() {
                      pin(kSignal, PinDataType::Audio, "Signal", "0.5", nullptr)});
 }
 
-// A module's handle as the host is given it.
+// A module's handle as the host is given it, known to the host as makeModule's answer is.
 struct Caller {
-    explicit Caller(Host& host) {
+    explicit Caller(Host& host)
+        : guiKnown(reinterpret_cast<ModuleHandle*>(&gui), &host, ModuleKind::Gui),
+          audioKnown(reinterpret_cast<ModuleHandle*>(&audio), &host, ModuleKind::Audio) {
         gui.magic = kGuiHandleMagic;
         gui.version = kHandleVersion;
         gui.hostHandle = &host;
@@ -62,6 +67,8 @@ struct Caller {
     }
     GuiModuleHandle gui{};
     AudioModuleHandle audio{};
+    host::HandleRegistration guiKnown;
+    host::HandleRegistration audioKnown;
 };
 
 // What a request gives: its answer, and what it left in a 32-bit cell it was handed.
@@ -196,8 +203,12 @@ class Recorder : public host::RequestWatcher {
 public:
     void requested(const host::HostRequest& request) override { seen.push_back(request.opcode); }
     void transmitted(const host::Transmission& sent) noexcept override { plugs.push_back(sent.plug); }
+    void refused(const host::HostRequest& request, const void* word) noexcept override {
+        refusals.push_back({request.opcode, word});
+    }
     std::vector<int> seen;
     std::vector<int> plugs;
+    std::vector<std::pair<int, const void*>> refusals;
 };
 
 TEST(HostAnswers, TellsTheWatcherOfEveryRequestAndTransmission) {
@@ -222,6 +233,57 @@ TEST(HostAnswers, TellsTheWatcherOfEveryRequestAndTransmission) {
     EXPECT_EQ(host.log().entries().size(), 8u);
     EXPECT_EQ(host.log().entries()[7].answer, 1); // the empty list's size
     EXPECT_EQ(host.log().dropped(), 1u);
+}
+
+// A word that is not the handle of an object made for the host is refused with 0 without being
+// read (the unknown word points at nothing readable); the host of the object being called, if
+// any, hears of it. So is the handle of another host's object, inside a call into this host's.
+// From inside makeModule the object has no handle yet, and is answered as made.
+TEST(HostAnswers, RefusesAWordThatIsNotTheCallersHandle) {
+    enum class Under { NoCall, CallIntoObject, MakeModule };
+    enum class Word { Unknown, AnotherHostsObject };
+    struct Case {
+        const char* label;
+        Under under;
+        Word word;
+        bool answered;
+        bool watcherTold;
+    };
+    const Case cases[] = {
+        {"an unknown word outside any call", Under::NoCall, Word::Unknown, false, false},
+        {"an unknown word inside a call into the object", Under::CallIntoObject, Word::Unknown, false, true},
+        {"an unknown word inside makeModule", Under::MakeModule, Word::Unknown, true, false},
+        {"another host's object outside any call", Under::NoCall, Word::AnotherHostsObject, true, false},
+        {"another host's object inside a call into the object", Under::CallIntoObject, Word::AnotherHostsObject,
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Recorder recorder;
+        host::HostOptions options;
+        options.watcher = &recorder;
+        Host host(options, modulePins());
+        Caller caller(host);
+        Host otherHost(host::HostOptions{}, modulePins());
+        Caller otherCaller(otherHost);
+        ModuleHandle* word = c.word == Word::Unknown ? reinterpret_cast<ModuleHandle*>(std::uintptr_t{16})
+                                                     : reinterpret_cast<ModuleHandle*>(&otherCaller.gui);
+        host::MarkedCall mark{"library", "the process function"};
+        if (c.under == Under::CallIntoObject) mark.object = reinterpret_cast<ModuleHandle*>(&caller.audio);
+        if (c.under == Under::MakeModule) {
+            mark = {"library", "makeModule", -1, nullptr, &host, static_cast<int>(ModuleKind::Gui)};
+        }
+        std::optional<host::CallMarker> call;
+        if (c.under != Under::NoCall) call.emplace(mark);
+        const HostResult answer = Host::entry(word, static_cast<int>(GuiHostRequest::GetText), kGain, 0, nullptr, 0.0f);
+        EXPECT_EQ(answer != 0, c.answered);
+        EXPECT_EQ(host.refusedRequests(), c.watcherTold ? 1 : 0);
+        if (c.watcherTold) {
+            ASSERT_EQ(recorder.refusals.size(), 1u);
+            EXPECT_EQ(recorder.refusals[0].first, static_cast<int>(GuiHostRequest::GetText));
+            EXPECT_EQ(recorder.refusals[0].second, word);
+        }
+    }
 }
 
 } // namespace

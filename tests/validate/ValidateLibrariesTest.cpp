@@ -68,6 +68,9 @@ const LibraryCase kLibraries[] = {
     {"MegabyteLeak", FIXTURE_MEGABYTE_LEAK_LIBRARY, "lifecycle.leaks", "FAIL", false},
     {"UnzeroedState", FIXTURE_UNZEROED_STATE_LIBRARY, "state.uninitialised", "FAIL", true},
     {"UnannouncedOutput", FIXTURE_UNANNOUNCED_OUTPUT_LIBRARY, "events.every-plug-state", "FAIL", false},
+    {"EventWriter", FIXTURE_EVENT_WRITER_LIBRARY, "events.host-records", "FAIL", false},
+    // Its requests through a copy of its handle are refused: nothing else shows the fault.
+    {"ForeignHandle", FIXTURE_FOREIGN_HANDLE_LIBRARY, "requests.own-handle", "FAIL", false},
 };
 
 class ValidateLibrary : public testing::TestWithParam<LibraryCase> {};
