@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "LibraryResidence.h"
+#include "ProcessUsage.h"
 #include "host/base/FilePath.h"
 #include "host/base/Platform.h"
 #include "host/loader/HostError.h"

@@ -1,6 +1,5 @@
 // What the system says once a library has been let go of: whether it still has the library
-// mapped, and how many threads this process runs. LibraryResidencePosix.cpp and
-// LibraryResidenceWindows.cpp hold the two platforms.
+// mapped. LibraryResidencePosix.cpp and LibraryResidenceWindows.cpp hold the two platforms.
 #pragma once
 
 #include <string>
@@ -12,8 +11,5 @@ namespace host {
 bool libraryStillLoaded(const std::string& utf8Path);
 // Why the system may keep a library mapped after the host let go of it, for a note.
 extern const char* const kWhyLibraryStaysLoaded;
-
-// The threads this process has now, the calling one included; -1 when the system does not say.
-int threadsInProcess();
 
 } // namespace host

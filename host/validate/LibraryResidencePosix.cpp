@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include "LibraryResidence.h"
@@ -14,17 +13,6 @@ bool libraryStillLoaded(const std::string& utf8Path) {
     if (handle == nullptr) return false;
     ::dlclose(handle); // gives back the count RTLD_NOLOAD took
     return true;
-}
-
-int threadsInProcess() {
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (tasks == nullptr) return -1;
-    int count = 0;
-    while (const dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    ::closedir(tasks);
-    return count;
 }
 
 } // namespace host

@@ -1,6 +1,5 @@
 // What this process holds of the system's resources, for finding what objects leave behind.
-// ProcessUsagePosix.cpp and ProcessUsageWindows.cpp hold the two platforms; the thread count is
-// LibraryResidence.h's.
+// ProcessUsagePosix.cpp and ProcessUsageWindows.cpp hold the two platforms.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,9 @@ struct ProcessUsage {
 };
 
 ProcessUsage processUsage();
+
+// The threads this process has now, the calling one included; -1 when the system does not say.
+int threadsInProcess();
 
 // What the numbers are on this platform, for the failure's text.
 extern const char* const kMemoryMeasured;

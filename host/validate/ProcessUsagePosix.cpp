@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-#include "LibraryResidence.h"
 #include "ProcessUsage.h"
 
 // A sanitizer's allocator keeps the heap itself, which the C library's numbers then miss.
@@ -22,6 +21,8 @@ int entriesIn(const char* folder) {
     return count;
 }
 } // namespace
+
+int threadsInProcess() { return entriesIn("/proc/self/task"); }
 
 const char* const kMemoryMeasured = "the heap in use";
 const char* const kHandlesMeasured = "open file descriptors";

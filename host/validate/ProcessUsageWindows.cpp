@@ -1,9 +1,9 @@
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "LibraryResidence.h"
 #include "ProcessUsage.h"
 
 namespace host {
@@ -87,6 +87,21 @@ ProcessUsage processUsage() {
         usage.handles = static_cast<int>(handles);
     usage.threads = threadsInProcess();
     return usage;
+}
+
+int threadsInProcess() {
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    const DWORD self = ::GetCurrentProcessId();
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == self) ++count;
+        entry.dwSize = sizeof entry;
+    }
+    ::CloseHandle(snapshot);
+    return count;
 }
 
 } // namespace host

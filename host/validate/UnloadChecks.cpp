@@ -12,6 +12,7 @@
 #include "Checks.h"
 #include "GuiProbe.h"
 #include "LibraryResidence.h"
+#include "ProcessUsage.h"
 #include "PlanRunner.h"
 #include "framework/Opcodes.h"
 
