@@ -94,9 +94,6 @@ constexpr CheckDefinition kChecks[] = {
      "process calls and event deliveries write nothing into the library's own data and bss, which all its "
      "objects share (the record dispatch 13 answers aside)",
      &checks::statics, {kPinRecords}, kThoroughLevel},
-    {"state.uninitialised",
-     "fresh objects give the same bits whether their fresh heap memory held one byte pattern or another",
-     &checks::uninitialised, {kPinRecords, "state.determinism"}, kThoroughLevel},
     {"environment.float-state",
      "every call leaves the SSE and x87 control bits as it found them; loading changes at most to the defaults",
      &checks::floatState, {kPinRecords}, kThoroughLevel},
@@ -114,6 +111,11 @@ constexpr CheckDefinition kChecks[] = {
     {"cost.realtime-budget",
      "CPU load of one object at 44.1 and 48 kHz, blocks of 32 to 4096 samples (a verdict only with --strict)",
      &checks::realtimeBudget, {kPinRecords}, kTimingLevel},
+    // Last: its patterns stay in the heap blocks its objects give back, where a later check of the
+    // same process that compares outputs would meet them in a module that reads memory it never wrote.
+    {"state.uninitialised",
+     "fresh objects give the same bits whether their fresh heap memory held one byte pattern or another",
+     &checks::uninitialised, {kPinRecords, "state.determinism"}, kThoroughLevel},
 };
 } // namespace
 
